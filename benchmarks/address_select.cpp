@@ -26,7 +26,7 @@ struct Setup {
         p.tr.commitIfActive();
         p.exec(QStringLiteral("insert into KV_ADRESSE(ID,KURZ,JOB) values(2012,'Molkerei',0)"));
         p.exec(QStringLiteral("insert into KV_MOLKEREI(ID,NUMMER,AKTIV,JOB) values(2012,12,1,0)"));
-        Transaction tr(p.db);
+        Transaction tr(p.db, "test", "tr");
         runScript(p.db, tr, {
             "SET TERM ^ ;",
             "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN",
@@ -61,7 +61,7 @@ qint64 windowSearch()
     TfmAuswLieferant f(s.p.db);
     f.memSuche.FieldByName(QStringLiteral("NUMMER"))->SetAsString(QStringLiteral("1"));
     f.ShowResults();
-    f.Grid->grab();
+    f.Grid()->grab();
     return f.Query().RecordCount();
 }
 
@@ -69,7 +69,7 @@ qint64 windowSearch()
 qint64 plainSelect()
 {
     Setup &s = setup();
-    Transaction tr(s.p.db);
+    Transaction tr(s.p.db, "test", "tr");
     Statement q(s.p.db, tr, kvAdressen::AuswLieferant::SelectSql(QStringLiteral("Nummer")));
     hvs_FIBTools::BindParams(q, kvAdressen::AuswLieferant::Params(suche()));
     q.execute();

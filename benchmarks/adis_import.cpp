@@ -42,7 +42,7 @@ struct Env {
         p->exec(QStringLiteral("insert into KV_ADRESSE(ID,KURZ,JOB) values(7001,'M',0)"));
         p->exec(QStringLiteral("insert into KV_MOLKEREI(ID,NUMMER,AKTIV,ANMELDUNG,JOB) values(7001,4701,1,'2010-01-01',0)"));
         {
-            kv::fb::Transaction t(p->db);
+            kv::fb::Transaction t(p->db, "test", "t");
             kv::fb::Statement a(p->db, t, QStringLiteral("insert into KV_ADRESSE(ID,KURZ,JOB) values(?,'Hof',0)"));
             kv::fb::Statement l(p->db, t, QStringLiteral("insert into KV_LIEFERANT(ID,MOLKEREI,ANMELDUNG,JOB) values(?,7001,'2010-01-01',0)"));
             kv::fb::Statement m(p->db, t, QStringLiteral("insert into KV_LIEF_MOLK(ID,MOLKEREI,LIEFERANT,NUMMER,ANMELDUNG,AKTIV,JOB) "
@@ -107,7 +107,7 @@ double rawInserts()
     e.clear();
     QElapsedTimer t;
     t.start();
-    kv::fb::Transaction tr(e.p->db);
+    kv::fb::Transaction tr(e.p->db, "test", "tr");
     kv::fb::Statement r(e.p->db, tr, QStringLiteral("insert into KV_UERGEBNIS(ID,LIEF_MOLK,PDATUM,P_BKZ,P_BGR,JOB) "
                                                    "values(gen_id(KV_UERGEBNIS,1),?,?,1,1,0) returning ID"));
     kv::fb::Statement w(e.p->db, tr, QStringLiteral("insert into KV_UERG_AWERTE(ID,UERGEBNIS,ART,WERT,BKZ,BGR,JOB) "

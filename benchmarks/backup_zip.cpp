@@ -52,7 +52,7 @@ kvtest::FbDatabase *database(benchmark::State &state, FbMode mode)
     auto &db = g_db[mode];
     if (!db) {
         db = std::make_unique<kvtest::FbDatabase>(mode);
-        kv::fb::Transaction tr(db->db());
+        kv::fb::Transaction tr(db->db(), "test", "tr");
         kv::fb::runScript(db->db(), tr, kScript);
     }
     return db.get();

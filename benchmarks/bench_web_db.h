@@ -21,7 +21,7 @@ public:
         p_.open();
         kvInitialData::CreateInitialData(p_.tr);
         p_.tr.commitIfActive();
-        seed_ = std::make_unique<kv::fb::Transaction>(p_.db);
+        seed_ = std::make_unique<kv::fb::Transaction>(p_.db, "test", "seed");
         exec("insert into KV_ADRESSE(ID,KURZ,JOB) values(?,?,0)", {7001, QStringLiteral("Molkerei")});
         exec("insert into KV_MOLKEREI(ID,NUMMER,AKTIV,JOB) values(?,?,1,0)", {7001, 4701});
     }

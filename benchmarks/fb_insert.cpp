@@ -61,7 +61,7 @@ const char *modeName(FbMode m) { return m == FbMode::Server ? "server" : "embedd
 std::unique_ptr<kvtest::FbDatabase> freshDatabase(FbMode mode)
 {
     auto fb = std::make_unique<kvtest::FbDatabase>(mode);
-    Transaction ddl(fb->db());
+    Transaction ddl(fb->db(), "test", "ddl");
     runScript(fb->db(), ddl, kTable);
     return fb;
 }
@@ -112,7 +112,7 @@ double layerInsert(benchmark::State &, kvtest::FbDatabase &fb, FbMode)
 {
     QElapsedTimer t;
     t.start();
-    Transaction tr(fb.db());
+    Transaction tr(fb.db(), "test", "tr");
     Statement st(fb.db(), tr, kInsert);
     for (int i = 1; i <= kRows; ++i) {
         bindRow(st, i);
@@ -128,7 +128,7 @@ double layerBatchInsert(kvtest::FbDatabase &fb)
 {
     QElapsedTimer t;
     t.start();
-    Transaction tr(fb.db());
+    Transaction tr(fb.db(), "test", "tr");
     Batch b(fb.db(), tr, kInsert);
     for (int i = 1; i <= kRows; ++i) {
         bindRow(b, i);
@@ -167,7 +167,7 @@ double blockInsert(kvtest::FbDatabase &fb)
     const QString sql = blockSql();
     QElapsedTimer t;
     t.start();
-    Transaction tr(fb.db());
+    Transaction tr(fb.db(), "test", "tr");
     Statement st(fb.db(), tr, sql);
     const QDate day(2024, 5, 17);
     const QDateTime stamp(day, QTime(12, 30, 15));
@@ -263,7 +263,7 @@ double isqlInsert(benchmark::State &state, kvtest::FbDatabase &fb, FbMode mode)
             return -1;
         }
         fb.db().open();
-        Transaction tr(fb.db());
+        Transaction tr(fb.db(), "test", "tr");
         Statement count(fb.db(), tr, QStringLiteral("select count(*) from B"));
         if (count.scalar().toInt() != kRows) {
             state.SkipWithError("isql-fb did not insert every row");

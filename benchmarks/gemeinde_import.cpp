@@ -70,7 +70,7 @@ double rawGem()
     const auto rows = kvGemeindeschluessel::Lesen(f.readAll());
     QElapsedTimer t;
     t.start();
-    kv::fb::Transaction tr(e.p->db);
+    kv::fb::Transaction tr(e.p->db, "test", "tr");
     kv::fb::Statement del(e.p->db, tr, QStringLiteral("delete from KV_GEMEINDESCHL"));
     del.execute();
     kv::fb::Statement ins(e.p->db, tr, QStringLiteral("insert into KV_GEMEINDESCHL (ID, OWNER, SCHLUESSEL, NAME, PLZ, TYP) "

@@ -55,7 +55,7 @@ struct Pages {
 };
 Pages pages(fb::Database &db)
 {
-    fb::Transaction t(db);
+    fb::Transaction t(db, "test", "t");
     fb::Statement q(db, t, QStringLiteral("select S.MON$PAGE_FETCHES, S.MON$PAGE_READS, S.MON$PAGE_WRITES from MON$ATTACHMENTS A "
                                           "join MON$IO_STATS S on S.MON$STAT_ID = A.MON$STAT_ID where A.MON$ATTACHMENT_ID = current_connection"));
     q.execute();
@@ -121,7 +121,7 @@ struct Lab {
     }
     void script(const QStringList &lines)
     {
-        fb::Transaction t(p->db);
+        fb::Transaction t(p->db, "test", "t");
         fb::runScript(p->db, t, lines);
     }
 
@@ -203,7 +203,7 @@ END^)")
     std::vector<int> members(int dairyId)
     {
         std::vector<int> out;
-        fb::Transaction t(p->db);
+        fb::Transaction t(p->db, "test", "t");
         fb::Statement q(p->db, t, QStringLiteral("select ID from KV_LIEF_MOLK where MOLKEREI=%1 order by ID").arg(dairyId));
         q.execute();
         while (q.next())
@@ -232,7 +232,7 @@ Cost letterSearch(int members)
     }
     lab.reopen();
     const auto search = [&] {
-        fb::Transaction t(lab.p->db);
+        fb::Transaction t(lab.p->db, "test", "t");
         for (const char *k : {"(1,5)", "(2,1)", "(2,2)", "(2,9)"})
             fb::Statement(lab.p->db, t, QStringLiteral("insert into KV_TMP_BRIEFAUSW(GRUPPE,ART) values%1").arg(QLatin1String(k))).execute();
         return lab.count(QStringLiteral("select * from KVP_I_OFFENE_LIEF_BRIEFE(1, 0, %1, %2, 1)")
@@ -323,7 +323,7 @@ int main(int argc, char **argv)
     const std::vector<Work> work = {
         {"one month of results (KVP_I_UERGEBNIS, tour)", "membership",
          [&](int, const std::vector<int> &lms, int) {
-             fb::Transaction t(db);
+             fb::Transaction t(db, "test", "t");
              qint64 n = 0;
              for (int lm : lms)
                  n += lab.count(QStringLiteral("select * from KVP_I_UERGEBNIS(null, %1, %2, %3, 0, 1)").arg(lm).arg(von, bis), t);
@@ -331,7 +331,7 @@ int main(int argc, char **argv)
          }},
         {"a month's rating with its means (KVP_I_BEWERTUNG_MW)", "membership",
          [&](int, const std::vector<int> &lms, int) {
-             fb::Transaction t(db);
+             fb::Transaction t(db, "test", "t");
              qint64 n = 0;
              for (int lm : lms)
                  n += lab.count(QStringLiteral("select * from KVP_I_BEWERTUNG_MW(%1, %2, %3)").arg(lm).arg(von, bis), t);
@@ -339,7 +339,7 @@ int main(int argc, char **argv)
          }},
         {"a month's samples (KVP_I_LIEFERANT_PROBE)", "membership",
          [&](int, const std::vector<int> &lms, int) {
-             fb::Transaction t(db);
+             fb::Transaction t(db, "test", "t");
              qint64 n = 0;
              for (int lm : lms)
                  n += lab.count(QStringLiteral("select * from KVP_I_LIEFERANT_PROBE(%1, %2, %3)").arg(lm).arg(von, bis), t);
@@ -349,14 +349,14 @@ int main(int argc, char **argv)
          [&](int, const std::vector<int> &lms, int) {
              qint64 n = 0;
              for (int lm : lms) {
-                 fb::Transaction t(db);
+                 fb::Transaction t(db, "test", "t");
                  n += lab.count(QStringLiteral("select * from KVP_I_OFFENE_LIEF_BRIEFE(%1, 1, %2, %3, 0)").arg(lm).arg(von, bis), t);
              }
              return n;
          }},
         {"a month's letter dispatches (KVP_I_LIEF_BRIEF_VERSAND, paid)", "membership",
          [&](int, const std::vector<int> &lms, int) {
-             fb::Transaction t(db);
+             fb::Transaction t(db, "test", "t");
              qint64 n = 0;
              for (int lm : lms)
                  n += lab.count(QStringLiteral("select * from KVP_I_LIEF_BRIEF_VERSAND(%1, %2, %3, 1)").arg(lm).arg(von, bis), t);
@@ -364,7 +364,7 @@ int main(int argc, char **argv)
          }},
         {"billing of a month's letters (KVP_I_ABRECHN_BRIEF_VERSAND)", "membership",
          [&](int dairyId, const std::vector<int> &, int) {
-             fb::Transaction t(db);
+             fb::Transaction t(db, "test", "t");
              return lab.count(QStringLiteral("select * from KVP_I_ABRECHN_BRIEF_VERSAND(%1, %2)").arg(dairyId).arg(von), t);
          }},
         {"ADIS result taken over on a new day, then again on that day", "result",
@@ -377,7 +377,7 @@ int main(int argc, char **argv)
                  m.LoadFile(dairyId, adisFile(lab, nr, int(lms.size()), day, n));
                  m.TakeOver(nullptr, QString());
              }
-             fb::Transaction t(db);
+             fb::Transaction t(db, "test", "t");
              const qint64 rows = lab.count(QStringLiteral("select U.ID from KV_UERGEBNIS U join KV_LIEF_MOLK L on L.ID = U.LIEF_MOLK "
                                                           "where L.MOLKEREI = %1 and U.PDATUM >= %2 and U.PDATUM < %3")
                                                .arg(dairyId).arg(lit(day), lit(day.addDays(1))), t);

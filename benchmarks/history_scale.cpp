@@ -309,7 +309,7 @@ public:
 
     void printPlans()
     {
-        Transaction tr(db_);
+        Transaction tr(db_, "test", "tr");
         std::printf("\nPlans at %d results:\n", results_);
         const auto procedure = [&](const char *proc) {
             std::printf("%s:\n%s\n\n", proc, qPrintable(kvtest::PlanOf(tr, kvtest::ProcedureAsBlock(def_.StoredProcedure.Find(QLatin1String(proc))->Text), false)));
@@ -374,14 +374,14 @@ private:
         Database d;
         holder_.configure(d, path_);
         d.open();
-        Transaction t(d);
+        Transaction t(d, "test", "t");
         Statement q(d, t, sql);
         return q.scalar().toInt();
     }
     int count(const char *sql) { return count(QString::fromLatin1(sql)); }
     void exec(const QString &sql)
     {
-        Transaction t(db_);
+        Transaction t(db_, "test", "t");
         Statement q(db_, t, sql);
         q.execute();
         t.commit();
@@ -396,7 +396,7 @@ private:
         const int memberCount = members();
         const int toursPerRound = toursPerSlot();
         {
-            Transaction t(d);
+            Transaction t(d, "test", "t");
             runScript(d, t, {
                 "UPDATE KV_ADRESSE SET LAND=9 WHERE ID=1;",
                 "UPDATE KV_LABOR SET GK1_KZ=100, GK2_KZ=0, ZZ_NOTI=400, KZ_NOTI=100 WHERE ID=1;",
@@ -417,7 +417,7 @@ private:
         // afterwards in one sort each instead of one entry per row.
         QStringList indexes;
         {
-            Transaction t(d);
+            Transaction t(d, "test", "t");
             Statement q(d, t, QStringLiteral(
                 "select trim(RDB$INDEX_NAME) from RDB$INDICES where RDB$RELATION_NAME in "
                 "('KV_UERGEBNIS','KV_UERG_AWERTE','KV_BEW_PROBE','KV_BEWERTUNG','KV_PROBE','KV_PROBE_AWERTE','KV_BATCHPROBE',"
@@ -437,14 +437,14 @@ private:
             off << QStringLiteral("ALTER INDEX %1 INACTIVE;").arg(ix);
         off << QStringLiteral("COMMIT;");
         {
-            Transaction t(d);
+            Transaction t(d, "test", "t");
             runScript(d, t, off);
         }
         // The history's tours, their tanker files and laboratory batches, with ids of their own
         // generators kept from the rounds' tours.
         const int tours = perMember * toursPerRound;
         {
-            Transaction t(d);
+            Transaction t(d, "test", "t");
             const auto reserve = [&](const char *generator, int n) {
                 Statement q(d, t, QStringLiteral("select gen_id(%1, %2) - %2 + 1 from RDB$DATABASE").arg(QLatin1String(generator)).arg(n));
                 return q.scalar().toInt();
@@ -473,7 +473,7 @@ private:
         // in blocks with a commit after each, so that no undo log grows without end
         constexpr int block = 250;
         for (int from = 0; from < memberCount; from += block) {
-            Transaction t(d);
+            Transaction t(d, "test", "t");
             runScript(d, t, {
                 "SET TERM ^ ;",
                 QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = %1; DECLARE J INTEGER; DECLARE U INTEGER; DECLARE U2 INTEGER;").arg(from),
@@ -556,13 +556,13 @@ private:
                 on << QStringLiteral("DROP INDEX %1;").arg(ix);
         on << QStringLiteral("COMMIT;");
         {
-            Transaction t(d);
+            Transaction t(d, "test", "t");
             runScript(d, t, on);
         }
         // the plans of later attachments are made for the filled tables
         QStringList stats;
         {
-            Transaction t(d);
+            Transaction t(d, "test", "t");
             Statement q(d, t, QStringLiteral("select trim(RDB$INDEX_NAME) from RDB$INDICES where RDB$RELATION_NAME in "
                                              "('KV_UERGEBNIS','KV_UERG_AWERTE','KV_BEW_PROBE','KV_BEWERTUNG','KV_LIEF_MOLK',"
                                              "'KV_PROBE','KV_PROBE_AWERTE','KV_BATCHPROBE','KV_BARCODE','KV_TOUR','KV_BATCHLAB')"));
@@ -571,14 +571,14 @@ private:
                 stats << QStringLiteral("SET STATISTICS INDEX %1;").arg(q.field(0).asString());
         }
         stats << QStringLiteral("COMMIT;");
-        Transaction t(d);
+        Transaction t(d, "test", "t");
         runScript(d, t, stats);
     }
 
     // Results of the memberships [from, from + kInserts) on the day, each with three values.
     double timeInserts(int from, const QDate &day, const char *time, double &bestCommitMs)
     {
-        Transaction t(db_);
+        Transaction t(db_, "test", "t");
         Statement r(db_, t, QStringLiteral("insert into KV_UERGEBNIS(ID,LIEF_MOLK,PDATUM,P_BKZ,P_BGR,MMENGE,JOB) "
                                            "values(gen_id(KV_UERGEBNIS,1),:LM,:PD,1,0,1000,1) returning ID"));
         Statement v(db_, t, QStringLiteral("insert into KV_UERG_AWERTE(ID,UERGEBNIS,UDATUM,ART,WERT,BKZ,BGR,JOB) "
@@ -611,7 +611,7 @@ private:
     // rating links and its part in the day's mean.
     double timeDeletes(int tour)
     {
-        Transaction t(db_);
+        Transaction t(db_, "test", "t");
         std::vector<int> ids;
         {
             Statement q(db_, t, QStringLiteral("select first %1 UERGEBNIS from KV_PROBE where TOUR=%2 and UERGEBNIS is not null "
@@ -639,7 +639,7 @@ private:
     {
         int tour = 0;
         {
-            Transaction t(db_);
+            Transaction t(db_, "test", "t");
             Statement g(db_, t, QStringLiteral("select gen_id(KV_TWAGEN,1), gen_id(KV_TOUR,1) from RDB$DATABASE"));
             g.execute();
             g.next();
@@ -694,7 +694,7 @@ private:
 
     double timeDayFile(const QDate &day)
     {
-        Transaction t(db_);
+        Transaction t(db_, "test", "t");
         begin();
         TdmAdisExport m;
         m.SetTransaction(&t);
@@ -724,7 +724,7 @@ private:
 
     double timeCheck()
     {
-        Transaction t(db_);
+        Transaction t(db_, "test", "t");
         kv::SilentProgress progress;
         begin();
         DB_pruefen::Check(def_, t, QDate(2024, 8, 1), progress);
@@ -757,14 +757,14 @@ private:
     IoStats io(bool database = false)
     {
         if (database) {
-            Transaction t(db_);
+            Transaction t(db_, "test", "t");
             Statement q(db_, t, QStringLiteral("select S.MON$PAGE_FETCHES, S.MON$PAGE_READS, S.MON$PAGE_MARKS, S.MON$PAGE_WRITES "
                                                "from MON$DATABASE D join MON$IO_STATS S on S.MON$STAT_ID = D.MON$STAT_ID"));
             q.execute();
             q.next();
             return {q.field(0).asDouble(), q.field(1).asDouble(), q.field(2).asDouble(), q.field(3).asDouble()};
         }
-        Transaction t(db_);
+        Transaction t(db_, "test", "t");
         Statement q(db_, t, QStringLiteral("select S.MON$PAGE_FETCHES, S.MON$PAGE_READS, S.MON$PAGE_MARKS, S.MON$PAGE_WRITES "
                                            "from MON$ATTACHMENTS A join MON$IO_STATS S on S.MON$STAT_ID = A.MON$STAT_ID "
                                            "where A.MON$ATTACHMENT_ID = current_connection"));
@@ -836,7 +836,7 @@ private:
     // A membership's results of the year before the last history day, every column read.
     double timeUErgebnis(int member, int awas, int &rows)
     {
-        Transaction t(db_);
+        Transaction t(db_, "test", "t");
         Statement q(db_, t, QStringLiteral("select * from KVP_I_UERGEBNIS(null, :LM, :VON, :BIS, 0, :AWAS)"));
         q.param(QStringLiteral("LM")).setInteger(member);
         q.param(QStringLiteral("VON")).setDate(kLastHistoryDay.addYears(-1));
@@ -879,7 +879,7 @@ private:
     // membership's latest sample, at every size), for the samples of memberships from `member` on.
     double timeBarcodeSearches(int member)
     {
-        Transaction t(db_);
+        Transaction t(db_, "test", "t");
         std::vector<int> barcodes;
         {
             Statement q(db_, t, QStringLiteral("select first 1 BARCODE from KV_PROBE where LIEF_MOLK = :LM order by PDATUM desc"));

@@ -228,7 +228,7 @@ int main(int argc, char **argv)
                     for (int n = i; t.nsecsElapsed() < qint64(kvbench::Size(10, 1) * 1e9); n += api.SearchConnections) {
                         QElapsedTimer one;
                         one.start();
-                        kv::fb::Transaction tr(db);
+                        kv::fb::Transaction tr(db, "test", "tr");
                         kv::fb::Statement st(db, tr,
                                              QStringLiteral("select first 10 skip %1 A.* from KVP_FIND_ID_LIEFERANTEN(7001, 0, :TEXT, 2) A "
                                                             "order by A.NAME1, A.NAME2, A.NAME3, A.LIEF_MOLK")

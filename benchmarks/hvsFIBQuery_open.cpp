@@ -21,7 +21,7 @@ kvtest::FbDatabase &database()
 {
     static kvtest::FbDatabase *fb = [] {
         auto *d = new kvtest::FbDatabase(kvtest::FbMode::Embedded);
-        Transaction tr(d->db());
+        Transaction tr(d->db(), "test", "tr");
         runScript(d->db(), tr, {
             "CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, KLEIN SMALLINT, GROSS BIGINT, BETRAG NUMERIC(15,4),"
             " WERT DOUBLE PRECISION, TAG DATE, ZEIT TIMESTAMP, NAME VARCHAR(40), KURZ CHAR(10), NR INTEGER);",
@@ -71,7 +71,7 @@ qint64 queryRead(Transaction &tr)
 
 void BM_PlainStatementLoop(benchmark::State &state)
 {
-    Transaction tr(database().db());
+    Transaction tr(database().db(), "test", "tr");
     for (auto _ : state)
         benchmark::DoNotOptimize(plainRead(tr));
     state.SetItemsProcessed(state.iterations() * kRows);
@@ -80,7 +80,7 @@ BENCHMARK(BM_PlainStatementLoop)->Unit(benchmark::kMillisecond);
 
 void BM_FIBQueryOpenAndIterate(benchmark::State &state)
 {
-    Transaction tr(database().db());
+    Transaction tr(database().db(), "test", "tr");
     for (auto _ : state)
         benchmark::DoNotOptimize(queryRead(tr));
     state.SetItemsProcessed(state.iterations() * kRows);
@@ -90,13 +90,13 @@ BENCHMARK(BM_FIBQueryOpenAndIterate)->Unit(benchmark::kMillisecond);
 // Each side on a transaction of its own, as the printed comparison takes them in turns.
 qint64 plainRun()
 {
-    Transaction tr(database().db());
+    Transaction tr(database().db(), "test", "tr");
     return plainRead(tr);
 }
 
 qint64 queryRun()
 {
-    Transaction tr(database().db());
+    Transaction tr(database().db(), "test", "tr");
     return queryRead(tr);
 }
 

@@ -30,7 +30,7 @@ struct LabBatchSetup {
         p.exec(QStringLiteral("insert into KV_TWAGEN(ID,BATCH_TW,JOB) values(800000,'TW.DAT',0)"));
         p.exec(QStringLiteral("insert into KV_TOUR(ID,TWAGEN,TOUR,STATUS,MOLKEREI,JOB) values(800001,800000,1,0,2012,0)"));
         p.exec(QStringLiteral("insert into KV_BATCHLAB(ID,BATCH_LABOR,UDATUM,STATUS,JOB) values(%1,'LAB.DAT','2026-03-11',0,0)").arg(kBatch));
-        Transaction tr(p.db);
+        Transaction tr(p.db, "test", "tr");
         runScript(p.db, tr, {
             "SET TERM ^ ;",
             "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN",
@@ -74,7 +74,7 @@ qint64 editorOpen()
 qint64 plainBatchSelect()
 {
     LabBatchSetup &s = labBatchSetup();
-    Transaction tr(s.p.db);
+    Transaction tr(s.p.db, "test", "tr");
     Statement q(s.p.db, tr, QStringLiteral("SELECT * FROM KVP_I_BATCH(:ID, 3)"));
     q.param(QStringLiteral("ID")).setInteger(kBatch);
     q.execute();
@@ -101,7 +101,7 @@ qint64 editorFertig()
 qint64 rawUpdates()
 {
     LabBatchSetup &s = labBatchSetup();
-    Transaction tr(s.p.db);
+    Transaction tr(s.p.db, "test", "tr");
     Statement probe(s.p.db, tr, QStringLiteral("update KV_PROBE set LIEF_MOLK=:LM, PDATUM=:PD, BARCODE=:BC, TOUR=:T, PNR_TW=:PNR, "
                                                "P_BKZ=:BKZ, P_BGR=:BGR, MMENGE=:M, MMENGE_BKZ=1, JOB=0 where ID=:ID"));
     Statement wert(s.p.db, tr, QStringLiteral("update KV_PROBE_AWERTE set PROBE=:P, WERT=:W, BKZ=1, BGR=1, JOB=0 where ID=:ID"));

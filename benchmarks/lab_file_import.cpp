@@ -135,7 +135,7 @@ double rawTanker()
     const int run = e.run++;
     QElapsedTimer t;
     t.start();
-    kv::fb::Transaction tr(e.p->db);
+    kv::fb::Transaction tr(e.p->db, "test", "tr");
     kv::fb::Statement bc(e.p->db, tr, QStringLiteral("insert into KV_BARCODE(ID,NUMMER,STATUS,JOB) values(gen_id(KV_BARCODE,1),:N,1,1) returning ID"));
     kv::fb::Statement tw(e.p->db, tr, QStringLiteral("insert into KV_TWAGEN(ID,BATCH_TW,JOB) values(gen_id(KV_TWAGEN,1),'tw.dat',1) returning ID"));
     kv::fb::Statement tour(e.p->db, tr, QStringLiteral("insert into KV_TOUR(ID,TWAGEN,TOUR,MOLKEREI,ORG_MNR,FAHRER,FAHRZEUG,JOB,STATUS) "
@@ -174,7 +174,7 @@ double rawAnalyser()
     const int run = e.run++;
     QElapsedTimer t;
     t.start();
-    kv::fb::Transaction tr(e.p->db);
+    kv::fb::Transaction tr(e.p->db, "test", "tr");
     kv::fb::Statement bc(e.p->db, tr, QStringLiteral("insert into KV_BARCODE(ID,NUMMER,STATUS,JOB) values(gen_id(KV_BARCODE,1),:N,1,1) returning ID"));
     kv::fb::Statement bl(e.p->db, tr, QStringLiteral("insert into KV_BATCHLAB(ID,BATCH_LABOR,UDATUM,STATUS,JOB) values(gen_id(KV_BATCHLAB,1),'lab.dat',:U,0,1) returning ID"));
     kv::fb::Statement bp(e.p->db, tr, QStringLiteral("insert into KV_BATCHPROBE(ID,BATCHLAB,BARCODE,PNR_LAB,JOB,STATUS) values(gen_id(KV_BATCHPROBE,1),:BL,:B,:P,1,0) returning ID"));
@@ -325,7 +325,7 @@ struct GrowDb {
     QStringList names(const QString &sql)
     {
         QStringList out;
-        kv::fb::Transaction tr(p->db);
+        kv::fb::Transaction tr(p->db, "test", "tr");
         kv::fb::Statement q(p->db, tr, sql);
         q.execute();
         while (q.next())

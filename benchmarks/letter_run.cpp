@@ -47,7 +47,7 @@ struct Setup {
         dm = std::make_unique<kvtest::DmDB>(fb, path);
         if (!(*dm)->DataModuleCreate() || !kvInitialData::RunReorganisation((*dm)->db, 0).ok())
             std::abort();
-        kv::fb::Transaction tr((*dm)->db);
+        kv::fb::Transaction tr((*dm)->db, "test", "tr");
         kv::fb::runScript((*dm)->db, tr, {
             "insert into KV_ADRESSE(ID,KURZ,NAME1,ORT,JOB) values(2012,'Nordmilch','Nordmilch eG','Husum',0);",
             "insert into KV_MOLKEREI(ID,NUMMER,AKTIV,ANMELDUNG,JOB) values(2012,12,1,'2020-01-01',0);",
@@ -71,7 +71,7 @@ struct Setup {
             t->Width = 16;
             t->Height = 1;
         }
-        kv::fb::Transaction lt((*dm)->db);
+        kv::fb::Transaction lt((*dm)->db, "test", "lt");
         kv::fb::Statement q((*dm)->db, lt, QStringLiteral("update KV_LISTE set REPORT=:R where ID=15"));
         q.param(QStringLiteral("R")).setBytes(stored.SaveToStream());
         q.execute();
@@ -111,7 +111,7 @@ double letterRun()
         l.EMail = QStringLiteral("hof@janssen.de");
         due.push_back(l);
     }
-    kv::fb::Transaction tr((*s.dm)->db);
+    kv::fb::Transaction tr((*s.dm)->db, "test", "tr");
     // as in the letter window, the due-letter query runs before the letters are made; it reads
     // every supplier of the dairy and so brings the suppliers' cached last samples up to date
     kvLieferBriefe::LoadDueLetters(tr, 2012, false, QDate(2026, 1, 1), QDate(2026, 1, 31));

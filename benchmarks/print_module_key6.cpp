@@ -40,7 +40,7 @@ struct Setup {
             p.tr.commitIfActive();
             p.exec(QStringLiteral("insert into KV_ADRESSE(ID,KURZ,NAME1,JOB) values(2012,'M12','Molkerei Nordmark',0)"));
             p.exec(QStringLiteral("insert into KV_MOLKEREI(ID,NUMMER,AKTIV,ANMELDUNG,JOB) values(2012,12,1,'2020-01-01',0)"));
-            Transaction tr(p.db);
+            Transaction tr(p.db, "test", "tr");
             runScript(p.db, tr, {
                 "SET TERM ^ ;",
                 "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN",
@@ -107,7 +107,7 @@ qint64 plainLoop()
 {
     Setup &s = setup();
     Database &db = s.dm->dm->db;
-    Transaction tr(db);
+    Transaction tr(db, "test", "tr");
     Statement q(db, tr, dm_PR_Molkerei::LieferantSelect(6, false, {}));
     q.param(QStringLiteral("ID")).setInteger(dairyId);
     q.param(QStringLiteral("IS_LIEFERANT")).setInteger(0);

@@ -29,7 +29,7 @@ const QDate kMonth(2024, 5, 1);
 struct RatingDb {
     kvtest::FbDatabase holder{kvtest::FbMode::Embedded};
     Database db;
-    Transaction tr{db};
+    Transaction tr{db, "test", "tr"};
     THvsFIBDef def;
     RatingDb()
     {
@@ -40,7 +40,7 @@ struct RatingDb {
         def.Open(kv::TDateTime::encode(2026, 6, 1));
         kvInitialData::CreateInitialData(tr);
         tr.commitIfActive();
-        Transaction t(db);
+        Transaction t(db, "test", "t");
         runScript(db, t, {
             "UPDATE KV_ADRESSE SET LAND=9 WHERE ID=1;",
             "UPDATE KV_LABOR SET GK1_KZ=100, GK2_KZ=0, ZZ_NOTI=400, KZ_NOTI=100 WHERE ID=1;",
@@ -54,7 +54,7 @@ struct RatingDb {
         // in blocks with a commit after each: one statement inserting every row grows its undo
         // log without end and never finishes at 10,000 memberships
         for (int from = 0; from < kMembers; from += 500) {
-            Transaction b(db);
+            Transaction b(db, "test", "b");
             runScript(db, b, {
                 "SET TERM ^ ;",
                 QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = %1; DECLARE J INTEGER; DECLARE U INTEGER; BEGIN").arg(from),
@@ -91,7 +91,7 @@ qint64 rate()
 // The same results and values, read once in one pass.
 qint64 plainRead()
 {
-    Transaction tr(database().db);
+    Transaction tr(database().db, "test", "tr");
     Statement q(database().db, tr,
                 QStringLiteral("select U.ID, U.LIEF_MOLK, U.PDATUM, W.ART, W.WERT from KV_LIEF_MOLK L "
                                "join KV_UERGEBNIS U on U.LIEF_MOLK=L.ID join KV_UERG_AWERTE W on W.UERGEBNIS=U.ID "

@@ -33,7 +33,7 @@ struct Setup {
         p.exec(QStringLiteral("insert into KV_ADRESSE(ID,KURZ,JOB) values(3000,'Landesamt',0)"));
         p.exec(QStringLiteral("insert into KV_INFOEMPF(ID,NUMMER,TYP,AKTIV,JOB) values(3000,1,1,1,0)"));
         p.exec(QStringLiteral("insert into KV_IEMPF_KREISE(IEMPF,LAND,JOB) values(3000,5,0)"));
-        Transaction tr(p.db);
+        Transaction tr(p.db, "test", "tr");
         runScript(p.db, tr, {
             "SET TERM ^ ;",
             "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN",
@@ -76,7 +76,7 @@ qint64 windowPage()
 qint64 plainSelect()
 {
     Setup &s = setup();
-    Transaction tr(s.p.db);
+    Transaction tr(s.p.db, "test", "tr");
     Statement q(s.p.db, tr, kvInfoEmpf::SuppliersSql());
     q.param(QStringLiteral("ID")).setInteger(kRecipient);
     q.execute();

@@ -24,7 +24,7 @@ const int kLines = qEnvironmentVariableIntValue("KV_BENCH_LINES") > 0 ? qEnviron
 struct ImportDb {
     kvtest::FbDatabase holder{kvtest::FbMode::Embedded};
     Database db;
-    Transaction tr{db};
+    Transaction tr{db, "test", "tr"};
     THvsFIBDef def;
     QByteArray file;
     ImportDb()
@@ -36,7 +36,7 @@ struct ImportDb {
         def.Open(kv::TDateTime::encode(2026, 6, 1));
         kvInitialData::CreateInitialData(tr);
         tr.commitIfActive();
-        Transaction t(db);
+        Transaction t(db, "test", "t");
         runScript(db, t, {
             "INSERT INTO KV_ADRESSE(ID,KURZ,JOB) VALUES(5001,'M',0);",
             "INSERT INTO KV_MOLKEREI(ID,NUMMER,AKTIV,ANMELDUNG,JOB) VALUES(5001,1,1,'2020-01-01',0);",
@@ -72,7 +72,7 @@ ImportDb &database()
 // Our import of the file; rolled back so that every run finds the same rows.
 qint64 importFile()
 {
-    Transaction tr(database().db);
+    Transaction tr(database().db, "test", "tr");
     tr.start();
     fm_ZuAnalyseImport::TZuAnalyseImport imp(tr, 1);
     const int n = imp.ImportFile(QStringLiteral("bench.ar0"), database().file, fm_ZuAnalyseImport::kHarnstoff, 1);
@@ -84,7 +84,7 @@ qint64 importFile()
 qint64 rawInserts()
 {
     static const auto rows = fm_ZuAnalyseImport::ReadFile(fm_ZuAnalyseImport::kHarnstoff, database().file).Werte;
-    Transaction tr(database().db);
+    Transaction tr(database().db, "test", "tr");
     tr.start();
     Statement ins(database().db, tr, QStringLiteral("insert into KV_TMP_ZUANALYSE(ID, BARCODE, PDATUM, ART, WERT) values(?, ?, ?, ?, ?)"));
     for (const auto &w : rows) {

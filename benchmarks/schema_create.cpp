@@ -24,7 +24,7 @@ double viaEngine(const QString &path)
     kv::fb::Database db;
     db.setDBName(path);
     db.setUserName(QString::fromLatin1(kUser));
-    kv::fb::Transaction tr(db);
+    kv::fb::Transaction tr(db, "test", "tr");
     THvsFIBDef def;
     def.Database = &db;
     def.Transaction = &tr;
@@ -43,7 +43,7 @@ double viaTemplateCopy(const QString &templ, const QString &path)
     kv::fb::Database db;
     db.setDBName(path);
     db.setUserName(QString::fromLatin1(kUser));
-    kv::fb::Transaction tr(db);
+    kv::fb::Transaction tr(db, "test", "tr");
     THvsFIBDef def;
     def.Database = &db;
     def.Transaction = &tr;

@@ -31,7 +31,7 @@ struct Setup {
         kvInitialData::CreateInitialData(p.tr);
         p.exec(QStringLiteral("insert into KV_ADRESSE(ID,KURZ,JOB) values(2012,'Molkerei',0)"));
         p.exec(QStringLiteral("insert into KV_MOLKEREI(ID,NUMMER,AKTIV,JOB) values(2012,12,1,0)"));
-        Transaction tr(p.db);
+        Transaction tr(p.db, "test", "tr");
         runScript(p.db, tr, {
             "SET TERM ^ ;",
             "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN",
@@ -63,7 +63,7 @@ Setup &setup()
 qint64 gridTexts()
 {
     Setup &s = setup();
-    Transaction tr(s.p.db);
+    Transaction tr(s.p.db, "test", "tr");
     TkvSearchBox box;
     box.SetDatabase(&s.p.db, &tr);
     box.SetDataSet(&s.ds);
@@ -97,7 +97,7 @@ qint64 plainTexts()
 qint64 oneSelect()
 {
     Setup &s = setup();
-    Transaction tr(s.p.db);
+    Transaction tr(s.p.db, "test", "tr");
     Statement q(s.p.db, tr, QStringLiteral("select NUMMER from KV_LIEF_MOLK where MOLKEREI=2012"));
     q.execute();
     qint64 n = 0;

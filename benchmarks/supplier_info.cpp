@@ -49,7 +49,7 @@ struct Setup {
             p.tr.commitIfActive();
             p.exec(QStringLiteral("insert into KV_ADRESSE(ID,KURZ,JOB) values(2012,'Molkerei',0)"));
             p.exec(QStringLiteral("insert into KV_MOLKEREI(ID,NUMMER,AKTIV,ANMELDUNG,JOB) values(2012,12,1,'2010-01-01',0)"));
-            Transaction tr(p.db);
+            Transaction tr(p.db, "test", "tr");
             // The results' insert trigger computes the day's mean (below, once per day that has
             // one); the values' trigger and the cache trigger find nothing to do for new suppliers
             // without means. They sleep during the bulk insert, and so do the indexes that are no
@@ -115,7 +115,7 @@ struct Setup {
             Database db;
             fb.configure(db, path);
             db.open();
-            Transaction tr(db);
+            Transaction tr(db, "test", "tr");
             runScript(db, tr, {"SET TERM ^ ;",
                                "EXECUTE BLOCK AS DECLARE U INTEGER; BEGIN",
                                " FOR SELECT MIN(ID) FROM KV_UERGEBNIS WHERE P_BKZ <> 5 GROUP BY LIEF_MOLK, CAST(PDATUM AS DATE)",
@@ -182,7 +182,7 @@ qint64 plainWalk()
 {
     Setup &s = setup();
     Database &db = (*s.dm)->db;
-    Transaction tr(db);
+    Transaction tr(db, "test", "tr");
     const QDate anf = kvInfoLieferant::MonthStart(kMonth), ende = kvInfoLieferant::MonthEnd(kMonth),
                 verlauf = kvInfoLieferant::MonthVerlauf(kMonth);
     qint64 rows = 0;

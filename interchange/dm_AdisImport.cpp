@@ -137,7 +137,7 @@ TBewUErg &TLief_Molk::Monat(TDateTime month)
     return Monate.back();
 }
 
-TdmAdisImport::TdmAdisImport(kv::fb::Database &db) : db_(db), tr_(db) { tr_.setOwner(this, QStringLiteral("tr")); }
+TdmAdisImport::TdmAdisImport(kv::fb::Database &db) : db_(db), tr_(db, this, QStringLiteral("tr")) {}
 
 TdmAdisImport::~TdmAdisImport()
 {

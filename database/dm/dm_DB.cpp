@@ -179,8 +179,6 @@ TdmDB::TdmDB(QObject *owner) : QObject(owner)
     db.ConfigFile().SetCreateDefaultFile(true);
     def.Database = &db;
     def.Transaction = &tr;
-    tr.setName(QStringLiteral("dmDB"), QStringLiteral("tr"));
-    trJob.setName(QStringLiteral("dmDB"), QStringLiteral("trJob"));
     BuildStyles();
 }
 

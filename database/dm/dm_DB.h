@@ -5,9 +5,8 @@
 //
 // How a window uses it (later windows copy this pattern):
 //
-//   // its datasets run on the central connection, in the window's own transaction, named for the
-//   // developer page "Transaktionen" (a member: Tr.setOwner(this, "Tr") in the constructor)
-//   kv::fb::Transaction tr(dmDB->db, "TfmBeispiel", "tr");
+//   // its datasets run on the central connection, in the window's own transaction
+//   kv::fb::Transaction tr{dmDB->db, this, QStringLiteral("tr")};
 //   ThvsFIBQuery q;  q.SetDatabase(&dmDB->db);  q.SetTransaction(&tr);
 //   q.BeforePost = [](TDataSet &ds) { dm_DB::SetJobField(ds.FindField("JOB")); };
 //
@@ -143,8 +142,8 @@ public:
     void SetConfigFile(const QString &path);
 
     ThvsFIBDatabase db;
-    kv::fb::Transaction tr{db};
-    kv::fb::Transaction trJob{db};
+    kv::fb::Transaction tr{db, QStringLiteral("dmDB"), QStringLiteral("tr")};
+    kv::fb::Transaction trJob{db, QStringLiteral("dmDB"), QStringLiteral("trJob")};
     THvsFIBDef def;
     TcxStyleRepository srGrid;
 

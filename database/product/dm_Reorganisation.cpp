@@ -84,7 +84,7 @@ void RunStep(StepFailures &result, kv::fb::Transaction &tr, const QString &step,
 
 using dm_Reorganisation::StepFailures;
 
-TdmReorganisation::TdmReorganisation(kv::fb::Database &db, int job) : tr(db), job_(job) { tr.setOwner(this, QStringLiteral("tr")); }
+TdmReorganisation::TdmReorganisation(kv::fb::Database &db, int job) : tr(db, this, QStringLiteral("tr")), job_(job) {}
 
 void TdmReorganisation::runStep(StepFailures &result, const QString &step, const std::function<void()> &work)
 {

@@ -14,102 +14,101 @@
 #include <QVBoxLayout>
 
 TkvImportFrame::TkvImportFrame(kv::fb::Database &db, const kvui::TkvFieldTable &fields, QWidget *owner)
-    : TfrLeer(owner), Tr(db), db_(db), fields_(fields)
+    : TfrLeer(owner), tr_(db, this, QStringLiteral("Tr")), db_(db), fields_(fields)
 {
-    Tr.setOwner(this, QStringLiteral("Tr")); // the developer's view of the transactions names the window
-    kvui::CreateFields(fields_, Rows);
-    Rows.Open();
+    kvui::CreateFields(fields_, rows_);
+    rows_.Open();
 
-    edDatei = new QLineEdit(this);
-    edDatei->setObjectName(QStringLiteral("edDatei"));
+    edDatei_ = new QLineEdit(this);
+    edDatei_->setObjectName(QStringLiteral("edDatei"));
     lDatei_ = new QLabel(QStringLiteral("&Datei:"), this);
-    lDatei_->setBuddy(edDatei);
-    btnDatei = new QPushButton(QStringLiteral("..."), this);
-    btnDatei->setFixedWidth(30);
-    btnEinlesen = new QPushButton(QStringLiteral("&Einlesen"), this);
-    connect(btnDatei, &QPushButton::clicked, this, kvui::Slot([this] { ChooseFile(); }));
-    connect(btnEinlesen, &QPushButton::clicked, this, kvui::Slot([this] { RunImport(); }));
+    lDatei_->setBuddy(edDatei_);
+    btnDatei_ = new QPushButton(QStringLiteral("..."), this);
+    btnDatei_->setFixedWidth(30);
+    btnEinlesen_ = new QPushButton(QStringLiteral("&Einlesen"), this);
+    connect(btnDatei_, &QPushButton::clicked, this, kvui::Slot([this] { ChooseFile(); }));
+    connect(btnEinlesen_, &QPushButton::clicked, this, kvui::Slot([this] { RunImport(); }));
 
-    Grid = new kvui::TkvGrid(this);
-    Grid->SetReadOnly(true);
-    Grid->SetDataSource(&Source);
-    Grid->SetColumns(kvui::GridColumns(fields_));
-    lStatus = new QLabel(this);
+    grid_ = new kvui::TkvGrid(this);
+    grid_->SetReadOnly(true);
+    grid_->SetDataSource(&source_);
+    grid_->SetColumns(kvui::GridColumns(fields_));
+    lStatus_ = new QLabel(this);
 
     auto *file = new QHBoxLayout;
     file->addWidget(lDatei_);
-    file->addWidget(edDatei, 1);
-    file->addWidget(btnDatei);
-    file->addWidget(btnEinlesen);
+    file->addWidget(edDatei_, 1);
+    file->addWidget(btnDatei_);
+    file->addWidget(btnEinlesen_);
     lay_ = new QVBoxLayout(this);
     lay_->addLayout(file);
-    lay_->addWidget(Grid, 1);
-    lay_->addWidget(lStatus);
+    lay_->addWidget(grid_, 1);
+    lay_->addWidget(lStatus_);
     resize(520, 360);
 }
 
 void TkvImportFrame::SetContentArea(QWidget *area)
 {
-    for (QWidget *w : {static_cast<QWidget *>(lDatei_), static_cast<QWidget *>(edDatei), static_cast<QWidget *>(btnDatei),
-                       static_cast<QWidget *>(btnEinlesen), static_cast<QWidget *>(lStatus)})
+    for (QWidget *w : {static_cast<QWidget *>(lDatei_), static_cast<QWidget *>(edDatei_), static_cast<QWidget *>(btnDatei_),
+                       static_cast<QWidget *>(btnEinlesen_), static_cast<QWidget *>(lStatus_)})
         w->hide();
-    lay_->removeWidget(Grid);
+    lay_->removeWidget(grid_);
     lay_->insertWidget(0, area, 1);
 }
 
 TkvImportFrame::~TkvImportFrame()
 {
-    Source.SetDataSet(nullptr);
-    Tr.rollbackIfActive();
+    source_.SetDataSet(nullptr);
+    tr_.rollbackIfActive();
 }
 
 void TkvImportFrame::ChooseFile()
 {
-    const QString name = QFileDialog::getOpenFileName(this, QStringLiteral("Datei öffnen"), edDatei->text(), FileFilter);
+    const QString name = QFileDialog::getOpenFileName(this, QStringLiteral("Datei öffnen"), edDatei_->text(), FileFilter);
     if (!name.isEmpty())
-        edDatei->setText(name);
+        edDatei_->setText(name);
 }
 
 void TkvImportFrame::discard()
 {
-    if (IsEditState(Rows.State()))
-        Rows.Cancel();
-    Rows.EmptyTable();
-    Tr.rollbackIfActive();
+    if (IsEditState(rows_.State()))
+        rows_.Cancel();
+    rows_.EmptyTable();
+    tr_.rollbackIfActive();
 }
 
 bool TkvImportFrame::RunImport()
 {
-    const QString fileName = edDatei->text().trimmed();
+    const QString fileName = edDatei_->text().trimmed();
     if (fileName.isEmpty() || !QFileInfo(fileName).isFile()) {
-        edDatei->setFocus();
+        edDatei_->setFocus();
         RaiseInputError(QStringLiteral("Die Datei \"%1\" gibt es nicht").arg(fileName));
     }
     discard();
-    lStatus->clear();
+    lStatus_->clear();
     const std::unique_ptr<kv::Progress> progress = kv::NewProgress(ProgressCaption);
-    Rows.DisableControls();
+    rows_.DisableControls();
     try {
-        Import(fileName, Rows, *progress);
+        Import(fileName, rows_, *progress);
     } catch (const kv::EAbort &) {
         discard();
-        Rows.EnableControls();
-        lStatus->setText(QStringLiteral("Abgebrochen"));
+        rows_.EnableControls();
+        lStatus_->setText(QStringLiteral("Abgebrochen"));
         return false;
     } catch (...) {
         discard();
-        Rows.EnableControls();
+        rows_.EnableControls();
         throw;
     }
-    Rows.EnableControls();
-    Rows.First();
-    lStatus->setText(QStringLiteral("%1 Sätze eingelesen").arg(Rows.RecordCount()));
+    rows_.EnableControls();
+    rows_.First();
+    lStatus_->setText(QStringLiteral("%1 Sätze eingelesen").arg(rows_.RecordCount()));
     return true;
 }
 
 void TkvImportFrame::DoOk()
 {
-    Tr.commitIfActive();
+    tr_.commitIfActive();
 }
 
 void TkvImportFrame::DoCancel()

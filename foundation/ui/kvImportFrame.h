@@ -33,15 +33,16 @@ public:
     ~TkvImportFrame() override;
 
     kv::fb::Database &Db() const { return db_; }
-    kv::fb::Transaction Tr;
-    TMemData Rows;
-    TDataSource Source{&Rows};
+    kv::fb::Transaction &Tr() { return tr_; }
+    TMemData &Rows() { return rows_; }
+    TDataSource &Source() { return source_; }
     const kvui::TkvFieldTable &Fields() const { return fields_; }
 
-    QLineEdit *edDatei;
-    QPushButton *btnDatei, *btnEinlesen;
-    kvui::TkvGrid *Grid;
-    QLabel *lStatus;
+    QLineEdit *edDatei() const { return edDatei_; }
+    QPushButton *btnDatei() const { return btnDatei_; }
+    QPushButton *btnEinlesen() const { return btnEinlesen_; }
+    kvui::TkvGrid *Grid() const { return grid_; }
+    QLabel *lStatus() const { return lStatus_; }
     // Offered by the file choice ("Textdateien (*.txt)").
     QString FileFilter = QStringLiteral("Alle Dateien (*)");
     // Caption of the progress dialog.
@@ -65,6 +66,13 @@ protected:
 
 private:
     void discard();
+    kv::fb::Transaction tr_;
+    TMemData rows_;
+    TDataSource source_{&rows_};
+    QLineEdit *edDatei_;
+    QPushButton *btnDatei_, *btnEinlesen_;
+    kvui::TkvGrid *grid_;
+    QLabel *lStatus_;
     QLabel *lDatei_;
     QVBoxLayout *lay_;
     kv::fb::Database &db_;

@@ -18,20 +18,20 @@ void TkvInputDialog::Build(TDataSet &mem, TDataSource &src)
     src.SetDataSet(&mem);
     mem.Open();
     mem.Append();
-    Rows = kvui::BuildEditorRows(fields_, &src, this);
-    btnOK = new QPushButton(QStringLiteral("OK"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
-    btnAbbrechen = new QPushButton(QStringLiteral("Abbrechen"), this);
-    btnAbbrechen->setObjectName(QStringLiteral("btnAbbrechen"));
-    connect(btnOK, &QPushButton::clicked, this, kvui::Slot([this] { Accept(); }));
-    BindModalResult(btnAbbrechen, mrCancel);
+    rows_ = kvui::BuildEditorRows(fields_, &src, this);
+    btnOK_ = new QPushButton(QStringLiteral("OK"), this);
+    btnOK_->setObjectName(QStringLiteral("btnOK"));
+    btnOK_->setDefault(true);
+    btnAbbrechen_ = new QPushButton(QStringLiteral("Abbrechen"), this);
+    btnAbbrechen_->setObjectName(QStringLiteral("btnAbbrechen"));
+    connect(btnOK_, &QPushButton::clicked, this, kvui::Slot([this] { Accept(); }));
+    BindModalResult(btnAbbrechen_, mrCancel);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnAbbrechen);
+    buttons->addWidget(btnOK_);
+    buttons->addWidget(btnAbbrechen_);
     lay_ = new QVBoxLayout(this);
-    lay_->addLayout(Rows.Layout);
+    lay_->addLayout(rows_.Layout);
     lay_->addLayout(buttons);
 }
 
@@ -40,11 +40,11 @@ void TkvInputDialog::Accept() { SetModalResult(mrOk); }
 void TkvInputDialog::Loaded()
 {
     TfmLeer::Loaded();
-    kvui::TabOrderByRows(Rows.Layout);
+    kvui::TabOrderByRows(rows_.Layout);
     QWidget *first = nullptr, *last = nullptr;
-    for (int row = 0; row < Rows.Layout->rowCount(); ++row)
+    for (int row = 0; row < rows_.Layout->rowCount(); ++row)
         for (auto role : {QFormLayout::FieldRole, QFormLayout::SpanningRole}) {
-            QLayoutItem *item = Rows.Layout->itemAt(row, role);
+            QLayoutItem *item = rows_.Layout->itemAt(row, role);
             QWidget *w = item ? item->widget() : nullptr;
             if (!w)
                 continue;
@@ -63,8 +63,8 @@ void TkvInputDialog::Loaded()
             }
         }
     if (last)
-        setTabOrder(last, btnOK);
-    setTabOrder(btnOK, btnAbbrechen);
+        setTabOrder(last, btnOK_);
+    setTabOrder(btnOK_, btnAbbrechen_);
     if (first)
         first->setFocus();
 }

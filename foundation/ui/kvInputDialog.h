@@ -15,8 +15,10 @@ class QVBoxLayout;
 class TkvInputDialog : public TfmLeer {
     Q_OBJECT
 public:
-    kvui::TkvEditorRows Rows;
-    QPushButton *btnOK, *btnAbbrechen;
+    kvui::TkvEditorRows &Rows() { return rows_; }
+    const kvui::TkvEditorRows &Rows() const { return rows_; }
+    QPushButton *btnOK() const { return btnOK_; }
+    QPushButton *btnAbbrechen() const { return btnAbbrechen_; }
 
 protected:
     TkvInputDialog(const kvui::TkvFieldTable &fields, QWidget *owner);
@@ -33,6 +35,8 @@ protected:
     void Loaded() override;
 
 private:
+    kvui::TkvEditorRows rows_;
+    QPushButton *btnOK_, *btnAbbrechen_;
     const kvui::TkvFieldTable &fields_;
     QVBoxLayout *lay_ = nullptr;
 };
@@ -43,13 +47,18 @@ public:
     explicit TkvInputDialogOf(const kvui::TkvFieldTable &fields, QWidget *owner = nullptr)
         : TkvInputDialog(fields, owner)
     {
-        Build(mem, src);
+        Build(mem_, src_);
     }
-    ~TkvInputDialogOf() override { src.SetDataSet(nullptr); }
+    ~TkvInputDialogOf() override { src_.SetDataSet(nullptr); }
 
-    TMem mem;
-    TDataSource src;
+    TMem &mem() { return mem_; }
+    const TMem &mem() const { return mem_; }
+    TDataSource &src() { return src_; }
 
 protected:
-    void CheckInput() { TkvInputDialog::CheckInput(mem); }
+    void CheckInput() { TkvInputDialog::CheckInput(mem_); }
+
+private:
+    TMem mem_;
+    TDataSource src_;
 };

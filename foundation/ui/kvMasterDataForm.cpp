@@ -20,38 +20,37 @@
 
 TkvMasterDataForm::TkvMasterDataForm(kv::fb::Database &db, const TkvTableDef &tableDef,
                                      const kvui::TkvFieldTable &fields, QWidget *owner)
-    : TfmLeer(owner), Tr(db), db_(db), tableDef_(tableDef), fields_(fields)
+    : TfmLeer(owner), tr_(db, this, QStringLiteral("Tr")), db_(db), tableDef_(tableDef), fields_(fields)
 {
-    Tr.setOwner(this, QStringLiteral("Tr")); // the developer's view of the transactions names the window
     toolBar_ = new QToolBar(this);
     toolBar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    actNew = toolBar_->addAction(QStringLiteral("&Neu"));
-    actSave = toolBar_->addAction(QStringLiteral("&Speichern"));
-    actCancel = toolBar_->addAction(QStringLiteral("&Verwerfen"));
-    actDelete = toolBar_->addAction(QStringLiteral("&Löschen"));
-    connect(actNew, &QAction::triggered, this, kvui::Slot([this] { NewRecord(); }));
-    connect(actSave, &QAction::triggered, this, kvui::Slot([this] { SaveRecord(); }));
-    connect(actCancel, &QAction::triggered, this, kvui::Slot([this] { CancelRecord(); }));
-    connect(actDelete, &QAction::triggered, this, kvui::Slot([this] { DeleteRecord(); }));
+    actNew_ = toolBar_->addAction(QStringLiteral("&Neu"));
+    actSave_ = toolBar_->addAction(QStringLiteral("&Speichern"));
+    actCancel_ = toolBar_->addAction(QStringLiteral("&Verwerfen"));
+    actDelete_ = toolBar_->addAction(QStringLiteral("&Löschen"));
+    connect(actNew_, &QAction::triggered, this, kvui::Slot([this] { NewRecord(); }));
+    connect(actSave_, &QAction::triggered, this, kvui::Slot([this] { SaveRecord(); }));
+    connect(actCancel_, &QAction::triggered, this, kvui::Slot([this] { CancelRecord(); }));
+    connect(actDelete_, &QAction::triggered, this, kvui::Slot([this] { DeleteRecord(); }));
 
     // the actions follow the dataset: saving and discarding while a record is changed, a new record
     // and deleting while none is; in the grid mode a new row and deleting always, as leaving a
     // row posts it
     auto editing = [this] { return table_ && IsEditState(table_->State()); };
     actions_ = new kvui::TkvActionList(this);
-    actions_->Add(actNew, [this, editing] { return table_ && table_->Active() && (GridMode() || !editing()); });
-    actions_->Add(actSave, editing);
-    actions_->Add(actCancel, editing);
-    actions_->Add(actDelete, [this, editing] {
+    actions_->Add(actNew_, [this, editing] { return table_ && table_->Active() && (GridMode() || !editing()); });
+    actions_->Add(actSave_, editing);
+    actions_->Add(actCancel_, editing);
+    actions_->Add(actDelete_, [this, editing] {
         if (GridMode())
             return table_->Active() && (editing() || !table_->IsEmpty());
         return table_ && !editing() && CurrentId() != 0;
     });
 
-    RowsPanel = new QWidget(this);
-    Rows = kvui::BuildEditorRows(fields_, &Source, RowsPanel);
-    RowsPanel->setLayout(Rows.Layout);
-    Rows.Layout->setContentsMargins(0, 0, 0, 0);
+    rowsPanel_ = new QWidget(this);
+    rows_ = kvui::BuildEditorRows(fields_, &source_, rowsPanel_);
+    rowsPanel_->setLayout(rows_.Layout);
+    rows_.Layout->setContentsMargins(0, 0, 0, 0);
 
     // a typed change of the table marks the window as modified
     struct ChangeLink : TDataLink {
@@ -64,7 +63,7 @@ TkvMasterDataForm::TkvMasterDataForm(kv::fb::Database &db, const TkvTableDef &ta
     };
     auto link = std::make_unique<ChangeLink>();
     link->form = this;
-    link->SetDataSource(&Source);
+    link->SetDataSource(&source_);
     changes_ = std::move(link);
     // text typed anywhere in the window (a field, a detail grid's cell) is a change at its first key
     kvui::OnTyped(this, [this] {
@@ -72,27 +71,27 @@ TkvMasterDataForm::TkvMasterDataForm(kv::fb::Database &db, const TkvTableDef &ta
             SetModified(true);
     });
 
-    btnOK = new QPushButton(QStringLiteral("OK"), this);
-    btnOK->setToolTip(QStringLiteral("Speichern & Schließen"));
-    btnOK->setDefault(true);
-    btnAbbrechen = new QPushButton(QStringLiteral("Abbrechen"), this);
-    btnUebernehmen = new QPushButton(QStringLiteral("Ü&bernehmen"), this);
-    btnUebernehmen->setVisible(false);
-    BindModalResult(btnOK, mrOk);
-    BindModalResult(btnAbbrechen, mrCancel);
-    connect(btnUebernehmen, &QPushButton::clicked, this, kvui::Slot([this] { ApplyRecord(); }));
+    btnOK_ = new QPushButton(QStringLiteral("OK"), this);
+    btnOK_->setToolTip(QStringLiteral("Speichern & Schließen"));
+    btnOK_->setDefault(true);
+    btnAbbrechen_ = new QPushButton(QStringLiteral("Abbrechen"), this);
+    btnUebernehmen_ = new QPushButton(QStringLiteral("Ü&bernehmen"), this);
+    btnUebernehmen_->setVisible(false);
+    BindModalResult(btnOK_, mrOk);
+    BindModalResult(btnAbbrechen_, mrCancel);
+    connect(btnUebernehmen_, &QPushButton::clicked, this, kvui::Slot([this] { ApplyRecord(); }));
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnAbbrechen);
-    buttons->addWidget(btnUebernehmen);
+    buttons->addWidget(btnOK_);
+    buttons->addWidget(btnAbbrechen_);
+    buttons->addWidget(btnUebernehmen_);
     lay_ = new QVBoxLayout(this);
     lay_->setMenuBar(toolBar_);
-    lay_->addWidget(RowsPanel);
+    lay_->addWidget(rowsPanel_);
     stretch_ = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding);
     lay_->addItem(stretch_);
     lay_->addLayout(buttons);
-    resize(420, 120 + 32 * int(Rows.Editors().size()));
+    resize(420, 120 + 32 * int(rows_.Editors().size()));
 }
 
 void TkvMasterDataForm::AddHeader(QWidget *widget) { lay_->insertWidget(headers_++, widget); }
@@ -102,7 +101,7 @@ void TkvMasterDataForm::AddHeader(QLayout *row) { lay_->insertLayout(headers_++,
 void TkvMasterDataForm::SetRowsArea(QWidget *area)
 {
     // the rows' panel may have moved into the area already
-    int at = lay_->indexOf(RowsPanel);
+    int at = lay_->indexOf(rowsPanel_);
     if (at >= 0)
         delete lay_->takeAt(at);
     else
@@ -115,11 +114,11 @@ void TkvMasterDataForm::AddBelowRows(QWidget *widget) { lay_->insertWidget(lay_-
 TkvMasterDataForm::~TkvMasterDataForm()
 {
     changes_.reset();
-    if (Grid)
-        Grid->SetDataSource(nullptr);
-    Source.SetDataSet(nullptr);
+    if (grid_)
+        grid_->SetDataSource(nullptr);
+    source_.SetDataSet(nullptr);
     table_.reset();
-    Tr.rollbackIfActive();
+    tr_.rollbackIfActive();
 }
 
 TDataSet &TkvMasterDataForm::Table() const
@@ -142,7 +141,7 @@ void TkvMasterDataForm::ensureTable()
     table_ = CreateTable();
     table_->Open();
     kvui::ApplyToFields(fields_, *table_);
-    Source.SetDataSet(table_.get());
+    source_.SetDataSet(table_.get());
 }
 
 qint64 TkvMasterDataForm::CurrentId() const
@@ -163,7 +162,7 @@ void TkvMasterDataForm::OpenRecord(qint64 id)
         return;
     }
     {
-        kv::fb::Statement q(db_, Tr, QStringLiteral("select count(*) from %1 where %2 = :ID")
+        kv::fb::Statement q(db_, tr_, QStringLiteral("select count(*) from %1 where %2 = :ID")
                                          .arg(kv::fb::checkedIdentifier(tableDef_.Table), kv::fb::checkedIdentifier(tableDef_.Key)));
         q.param(QStringLiteral("ID")).setBigInt(id);
         if (q.scalar().toInt() == 0)
@@ -179,13 +178,13 @@ void TkvMasterDataForm::OpenRecord(qint64 id)
 
 void TkvMasterDataForm::OpenGrid(const QString &orderBy)
 {
-    Grid = new kvui::TkvGrid(this);
-    Grid->setObjectName(QStringLiteral("Grid"));
-    Grid->SetColumns(kvui::GridColumns(fields_));
-    RowsPanel->hide();
-    SetRowsArea(Grid);
+    grid_ = new kvui::TkvGrid(this);
+    grid_->setObjectName(QStringLiteral("Grid"));
+    grid_->SetColumns(kvui::GridColumns(fields_));
+    rowsPanel_->hide();
+    SetRowsArea(grid_);
     // a grid discards a row's changes with Escape; the tool bar shows pictures as the other grids' do
-    actCancel->setVisible(false);
+    actCancel_->setVisible(false);
     toolBar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
     ensureTable();
     // posts of the grid (leaving a row) are checked and refused like those of the actions
@@ -200,7 +199,7 @@ void TkvMasterDataForm::OpenGrid(const QString &orderBy)
         }
     };
     LoadRows(*table_, orderBy);
-    Grid->SetDataSource(&Source);
+    grid_->SetDataSource(&source_);
     SetApplyButton(true);
 }
 
@@ -211,10 +210,10 @@ void TkvMasterDataForm::NewRecord()
         SaveRecord();
     table_->Append();
     InitRecord(*table_);
-    if (Grid)
-        Grid->setFocus();
-    else if (!Rows.Editors().isEmpty())
-        Rows.Editors().first()->setFocus();
+    if (grid_)
+        grid_->setFocus();
+    else if (!rows_.Editors().isEmpty())
+        rows_.Editors().first()->setFocus();
     actions_->UpdateActions();
 }
 
@@ -271,13 +270,13 @@ void TkvMasterDataForm::SetModified(bool on)
 void TkvMasterDataForm::SetApplyButton(bool on)
 {
     applyMode_ = on;
-    btnUebernehmen->setVisible(on);
+    btnUebernehmen_->setVisible(on);
     if (!on)
         return;
     auto *ok = new QAction(this);
     auto *apply = new QAction(this);
-    connect(ok, &QAction::changed, btnOK, [this, ok] { btnOK->setEnabled(ok->isEnabled()); });
-    connect(apply, &QAction::changed, btnUebernehmen, [this, apply] { btnUebernehmen->setEnabled(apply->isEnabled()); });
+    connect(ok, &QAction::changed, btnOK_, [this, ok] { btnOK_->setEnabled(ok->isEnabled()); });
+    connect(apply, &QAction::changed, btnUebernehmen_, [this, apply] { btnUebernehmen_->setEnabled(apply->isEnabled()); });
     actions_->Add(ok, [this] { return modified_; });
     actions_->Add(apply, [this] { return modified_; });
     actions_->UpdateActions();
@@ -294,7 +293,7 @@ void TkvMasterDataForm::CancelEdit()
     const qint64 id = CurrentId();
     if (table_ && IsEditState(table_->State()))
         table_->Cancel();
-    Tr.rollbackIfActive();
+    tr_.rollbackIfActive();
     if (id != 0)
         OpenRecord(id);
     SetModified(false);
@@ -312,8 +311,8 @@ void TkvMasterDataForm::PostAllEdits()
 void TkvMasterDataForm::ApplyRecord()
 {
     PostAllEdits();
-    if (Tr.active()) {
-        Tr.commitRetaining();
+    if (tr_.active()) {
+        tr_.commitRetaining();
         committed_ = true;
     }
     SetModified(false);
@@ -325,8 +324,8 @@ void TkvMasterDataForm::SaveRecord()
     kvui::CommitOpenEditors(this);
     post();
     kvui::PostPendingEdits(this);
-    if (!GridMode() && Tr.active()) {
-        Tr.commit();
+    if (!GridMode() && tr_.active()) {
+        tr_.commit();
         committed_ = true;
     }
     actions_->UpdateActions();
@@ -337,7 +336,7 @@ void TkvMasterDataForm::CancelRecord()
     if (table_ && IsEditState(table_->State()))
         table_->Cancel();
     if (!GridMode())
-        Tr.rollbackIfActive();
+        tr_.rollbackIfActive();
     actions_->UpdateActions();
 }
 
@@ -374,13 +373,13 @@ void TkvMasterDataForm::DeleteRecord()
     if (!t.IsEmpty() && CurrentId() == id) {
         t.Delete();
     } else {
-        kv::fb::Statement q(db_, Tr, QStringLiteral("delete from %1 where %2 = :ID")
+        kv::fb::Statement q(db_, tr_, QStringLiteral("delete from %1 where %2 = :ID")
                                          .arg(kv::fb::checkedIdentifier(tableDef_.Table), kv::fb::checkedIdentifier(tableDef_.Key)));
         q.param(QStringLiteral("ID")).setBigInt(id);
         q.execute();
     }
-    if (Tr.active()) {
-        Tr.commit();
+    if (tr_.active()) {
+        tr_.commit();
         committed_ = true;
     }
     RecordDeleted();
@@ -411,14 +410,14 @@ void TkvMasterDataForm::DoClose()
     if (ModalResult() == mrOk) {
         PostAllEdits();
         // a failing commit leaves the transaction active and the window open with its data
-        if (Tr.active()) {
-            Tr.commit();
+        if (tr_.active()) {
+            tr_.commit();
             committed_ = true;
         }
         SetModified(false);
     } else {
         if (table_ && IsEditState(table_->State()))
             table_->Cancel();
-        Tr.rollbackIfActive();
+        tr_.rollbackIfActive();
     }
 }

@@ -70,24 +70,29 @@ public:
     ~TkvMasterDataForm() override;
 
     kv::fb::Database &Db() const { return db_; }
-    kv::fb::Transaction Tr;
-    TDataSource Source;
+    kv::fb::Transaction &Tr() { return tr_; }
+    TDataSource &Source() { return source_; }
     const TkvTableDef &TableDef() const { return tableDef_; }
     const kvui::TkvFieldTable &Fields() const { return fields_; }
     // The table dataset (made at the first OpenRecord).
     TDataSet &Table() const;
     bool HasTable() const { return table_ != nullptr; }
-    kvui::TkvEditorRows Rows;
+    kvui::TkvEditorRows &Rows() { return rows_; }
+    const kvui::TkvEditorRows &Rows() const { return rows_; }
 
-    QAction *actNew, *actDelete, *actSave, *actCancel;
-    QPushButton *btnOK, *btnAbbrechen;
+    QAction *actNew() const { return actNew_; }
+    QAction *actDelete() const { return actDelete_; }
+    QAction *actSave() const { return actSave_; }
+    QAction *actCancel() const { return actCancel_; }
+    QPushButton *btnOK() const { return btnOK_; }
+    QPushButton *btnAbbrechen() const { return btnAbbrechen_; }
     // "Ü&bernehmen": saves and keeps the window open (hidden unless SetApplyButton).
-    QPushButton *btnUebernehmen;
+    QPushButton *btnUebernehmen() const { return btnUebernehmen_; }
     // The editor rows in their panel; a window with pages moves the panel onto its first page.
-    QWidget *RowsPanel;
+    QWidget *RowsPanel() const { return rowsPanel_; }
     // The grid of the grid mode; null in the record mode.
-    kvui::TkvGrid *Grid = nullptr;
-    bool GridMode() const { return Grid != nullptr; }
+    kvui::TkvGrid *Grid() const { return grid_; }
+    bool GridMode() const { return grid_ != nullptr; }
 
     // Slots of a window's own widgets, so that none reaches into the layout: header rows above
     // the editor rows, a widget standing where the rows stood (the window's pages, holding
@@ -175,6 +180,14 @@ private:
     void ensureTable();
     void post();
     void deleteRow();
+    kv::fb::Transaction tr_;
+    TDataSource source_;
+    kvui::TkvEditorRows rows_;
+    QAction *actNew_, *actDelete_, *actSave_, *actCancel_;
+    QPushButton *btnOK_, *btnAbbrechen_;
+    QPushButton *btnUebernehmen_;
+    QWidget *rowsPanel_;
+    kvui::TkvGrid *grid_ = nullptr;
     kv::fb::Database &db_;
     TkvTableDef tableDef_;
     const kvui::TkvFieldTable &fields_;
@@ -203,7 +216,7 @@ protected:
     {
         auto t = std::make_unique<TTableDataSet>();
         t->SetDatabase(&Db());
-        t->SetTransaction(&Tr);
+        t->SetTransaction(&Tr());
         t->SetTable(TableDef().Table);
         t->SetPrimaryKey(TableDef().Key);
         t->SetGenerator(TableDef().Generator);

@@ -31,57 +31,56 @@ void setQuietly(QComboBox *box, int index)
 
 TkvSelectList::TkvSelectList(kv::fb::Database &db, const QString &sql, const kvui::TkvFieldTable &fields,
                              const QString &keyField, QWidget *owner)
-    : TfmLeer(owner), Tr(db, kv::fb::TransactionParams::readOnlyCommitted()), db_(db), sql_(sql), fields_(fields),
+    : TfmLeer(owner), tr_(db, this, QStringLiteral("Tr"), kv::fb::TransactionParams::readOnlyCommitted()), db_(db), sql_(sql), fields_(fields),
       keyField_(keyField)
 {
-    Tr.setOwner(this, QStringLiteral("Tr")); // the developer's view of the transactions names the window
     for (const kvui::TkvFieldDef &s : fields_)
         if (s.Search && searchField_.isEmpty())
             searchField_ = s.FieldName;
 
-    edSuche = new QLineEdit(this);
-    edSuche->setObjectName(QStringLiteral("edSuche"));
+    edSuche_ = new QLineEdit(this);
+    edSuche_->setObjectName(QStringLiteral("edSuche"));
     auto *lSuche = new QLabel(QStringLiteral("&Suche:"), this);
-    lSuche->setBuddy(edSuche);
-    connect(edSuche, &QLineEdit::textEdited, this, kvui::Slot([this](const QString &text) { Search(text); }));
+    lSuche->setBuddy(edSuche_);
+    connect(edSuche_, &QLineEdit::textEdited, this, kvui::Slot([this](const QString &text) { Search(text); }));
     if (searchField_.isEmpty()) {
-        edSuche->hide();
+        edSuche_->hide();
         lSuche->hide();
     }
 
-    Grid = new kvui::TkvGrid(this);
-    Grid->SetReadOnly(true);
+    grid_ = new kvui::TkvGrid(this);
+    grid_->SetReadOnly(true);
     // nothing is typed in a list: Return chooses the row with the default button
-    Grid->EnterAsTab = false;
-    Grid->SetDataSource(&Source);
-    Grid->SetColumns(kvui::GridColumns(fields_));
+    grid_->EnterAsTab = false;
+    grid_->SetDataSource(&source_);
+    grid_->SetColumns(kvui::GridColumns(fields_));
 
-    btnOK = new QPushButton(QStringLiteral("OK"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnAbbrechen = new QPushButton(QStringLiteral("Abbrechen"), this);
-    btnAbbrechen->setObjectName(QStringLiteral("btnAbbrechen"));
-    btnOK->setDefault(true);
-    connect(btnOK, &QPushButton::clicked, this, kvui::Slot([this] { Accept(); }));
-    BindModalResult(btnAbbrechen, mrCancel);
-    for (QTableView *v : {Grid->View(), Grid->FixedView()}) {
+    btnOK_ = new QPushButton(QStringLiteral("OK"), this);
+    btnOK_->setObjectName(QStringLiteral("btnOK"));
+    btnAbbrechen_ = new QPushButton(QStringLiteral("Abbrechen"), this);
+    btnAbbrechen_->setObjectName(QStringLiteral("btnAbbrechen"));
+    btnOK_->setDefault(true);
+    connect(btnOK_, &QPushButton::clicked, this, kvui::Slot([this] { Accept(); }));
+    BindModalResult(btnAbbrechen_, mrCancel);
+    for (QTableView *v : {grid_->View(), grid_->FixedView()}) {
         connect(v, &QTableView::doubleClicked, this, kvui::Slot([this] {
-                    if (btnOK->isEnabled())
+                    if (btnOK_->isEnabled())
                         Accept();
                 }));
         connect(v->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TkvSelectList::currentRowChanged);
     }
-    connect(Grid, &kvui::TkvGrid::currentCellChanged, this, &TkvSelectList::currentRowChanged);
+    connect(grid_, &kvui::TkvGrid::currentCellChanged, this, &TkvSelectList::currentRowChanged);
 
     auto *search = new QHBoxLayout;
     search->addWidget(lSuche);
-    search->addWidget(edSuche, 1);
+    search->addWidget(edSuche_, 1);
     buttons_ = new QHBoxLayout;
     buttons_->addStretch();
-    buttons_->addWidget(btnOK);
-    buttons_->addWidget(btnAbbrechen);
+    buttons_->addWidget(btnOK_);
+    buttons_->addWidget(btnAbbrechen_);
     lay_ = new QVBoxLayout(this);
     lay_->addLayout(search);
-    lay_->addWidget(Grid, 1);
+    lay_->addWidget(grid_, 1);
     lay_->addLayout(buttons_);
     resize(480, 360);
 }
@@ -96,28 +95,28 @@ TkvSelectList::TkvSelectList(kv::fb::Database &db, std::unique_ptr<TDataSet> que
 void TkvSelectList::SetChoices(const TkvSelectChoices &choices)
 {
     choices_ = choices;
-    Tabs = new QTabBar(this);
+    tabs_ = new QTabBar(this);
     for (const QString &t : choices_.Tabs)
-        Tabs->addTab(t);
-    cbSortierung = new QComboBox(this);
-    cbSortierung->setObjectName(QStringLiteral("cbSortierung"));
-    cbSortierung->addItems(choices_.SortLabels);
-    lEinstAnzeige = new QLabel(QStringLiteral("Anzeige"), this);
-    cbEinstAnzeige = new QComboBox(this);
-    cbEinstAnzeige->setObjectName(QStringLiteral("cbEinstAnzeige"));
-    cbEinstAnzeige->addItems(choices_.ViewLabels);
-    lEinstAnzeige->setBuddy(cbEinstAnzeige);
+        tabs_->addTab(t);
+    cbSortierung_ = new QComboBox(this);
+    cbSortierung_->setObjectName(QStringLiteral("cbSortierung"));
+    cbSortierung_->addItems(choices_.SortLabels);
+    lEinstAnzeige_ = new QLabel(QStringLiteral("Anzeige"), this);
+    cbEinstAnzeige_ = new QComboBox(this);
+    cbEinstAnzeige_->setObjectName(QStringLiteral("cbEinstAnzeige"));
+    cbEinstAnzeige_->addItems(choices_.ViewLabels);
+    lEinstAnzeige_->setBuddy(cbEinstAnzeige_);
     tools_ = new QHBoxLayout;
     tools_->addStretch();
-    tools_->addWidget(cbSortierung);
-    tools_->addWidget(lEinstAnzeige);
-    tools_->addWidget(cbEinstAnzeige);
+    tools_->addWidget(cbSortierung_);
+    tools_->addWidget(lEinstAnzeige_);
+    tools_->addWidget(cbEinstAnzeige_);
     AddHeader(tools_);
-    AddHeader(Tabs);
-    lastTool_ = Tabs;
-    connect(Tabs, &QTabBar::currentChanged, this, kvui::Slot([this](int tab) { ApplyTab(tab); }));
-    connect(cbSortierung, &QComboBox::currentIndexChanged, this, kvui::Slot([this](int i) { ApplySort(i); }));
-    connect(cbEinstAnzeige, &QComboBox::currentIndexChanged, this, kvui::Slot([this](int i) { ApplyView(i); }));
+    AddHeader(tabs_);
+    lastTool_ = tabs_;
+    connect(tabs_, &QTabBar::currentChanged, this, kvui::Slot([this](int tab) { ApplyTab(tab); }));
+    connect(cbSortierung_, &QComboBox::currentIndexChanged, this, kvui::Slot([this](int i) { ApplySort(i); }));
+    connect(cbEinstAnzeige_, &QComboBox::currentIndexChanged, this, kvui::Slot([this](int i) { ApplyView(i); }));
     if (query_)
         adoptQuery();
 }
@@ -127,7 +126,7 @@ void TkvSelectList::AddToolLeft(QWidget *widget) { tools_->insertWidget(leftTool
 void TkvSelectList::AddTool(QWidget *widget)
 {
     // before the sort choice in the row and in the focus order
-    tools_->insertWidget(tools_->indexOf(cbSortierung), widget);
+    tools_->insertWidget(tools_->indexOf(cbSortierung_), widget);
     setTabOrder(lastTool_, widget);
     lastTool_ = widget;
 }
@@ -141,14 +140,14 @@ bool TkvSelectList::AcceptRow(int, TDataSet &) { return true; }
 
 bool TkvSelectList::Filtering() const { return CurrentTab() > 0; }
 
-int TkvSelectList::CurrentTab() const { return Tabs ? Tabs->currentIndex() : 0; }
+int TkvSelectList::CurrentTab() const { return tabs_ ? tabs_->currentIndex() : 0; }
 
-bool TkvSelectList::DetailsShown() const { return cbEinstAnzeige && cbEinstAnzeige->currentIndex() > 0; }
+bool TkvSelectList::DetailsShown() const { return cbEinstAnzeige_ && cbEinstAnzeige_->currentIndex() > 0; }
 
 void TkvSelectList::ApplyTab(int tab)
 {
-    if (Tabs->currentIndex() != tab) {
-        Tabs->setCurrentIndex(tab); // comes back through the tab change
+    if (tabs_->currentIndex() != tab) {
+        tabs_->setCurrentIndex(tab); // comes back through the tab change
         return;
     }
     Refilter();
@@ -167,7 +166,7 @@ void TkvSelectList::ApplySort(int index)
 {
     if (index < 0 || index >= choices_.SortKeys.size())
         index = 0;
-    setQuietly(cbSortierung, index);
+    setQuietly(cbSortierung_, index);
     sortRows();
     RowsChanged();
 }
@@ -176,9 +175,9 @@ void TkvSelectList::sortRows()
 {
     if (!query_ || !query_->Active())
         return;
-    const int index = qMax(0, cbSortierung->currentIndex());
-    Grid->BeginUpdate();
-    const auto end = qScopeGuard([this] { Grid->EndUpdate(); });
+    const int index = qMax(0, cbSortierung_->currentIndex());
+    grid_->BeginUpdate();
+    const auto end = qScopeGuard([this] { grid_->EndUpdate(); });
     // set anew, so that the rows are sorted again
     query_->SetSortedField(QString());
     query_->SetSortedField(index < choices_.SortKeys.size() ? choices_.SortKeys[index] : QString());
@@ -186,7 +185,7 @@ void TkvSelectList::sortRows()
 
 void TkvSelectList::ApplyView(int index)
 {
-    setQuietly(cbEinstAnzeige, index);
+    setQuietly(cbEinstAnzeige_, index);
     showDetails();
     ViewChanged();
 }
@@ -194,17 +193,17 @@ void TkvSelectList::ApplyView(int index)
 void TkvSelectList::showDetails()
 {
     const bool details = DetailsShown();
-    QList<kvui::TkvGridBand> bands = Grid->Bands();
+    QList<kvui::TkvGridBand> bands = grid_->Bands();
     if (choices_.PinnedBand >= 0 && choices_.PinnedBand < bands.size())
         bands[choices_.PinnedBand].Fixed = details;
     if (choices_.DetailBand >= 0 && choices_.DetailBand < bands.size())
         bands[choices_.DetailBand].Visible = details;
-    Grid->SetBands(bands);
+    grid_->SetBands(bands);
     // the detail columns follow the choice, whatever column layout was restored
-    const QList<kvui::TkvColumn> cols = Grid->Model()->Columns();
+    const QList<kvui::TkvColumn> cols = grid_->Model()->Columns();
     for (int c = 0; c < cols.size(); ++c)
         if (cols[c].Band == choices_.DetailBand || choices_.DetailFields.contains(cols[c].FieldName))
-            Grid->SetColumnVisible(c, details);
+            grid_->SetColumnVisible(c, details);
 }
 
 void TkvSelectList::RestoreChoices()
@@ -212,12 +211,12 @@ void TkvSelectList::RestoreChoices()
     ThvsIniFile &ini = Hvs_ini::IniFile();
     const int sort = qBound(0, ini.ReadInteger(choices_.Section, QStringLiteral("Sortierung"), choices_.DefaultSort),
                             int(choices_.SortLabels.size()) - 1);
-    const int view = cbEinstAnzeige->isHidden()
+    const int view = cbEinstAnzeige_->isHidden()
                          ? 0
                          : qBound(0, ini.ReadInteger(choices_.Section, QStringLiteral("Anzeige"), 0), int(choices_.ViewLabels.size()) - 1);
     // both set before either is applied: a list read again with the view reads in the kept order
-    setQuietly(cbSortierung, sort);
-    setQuietly(cbEinstAnzeige, view);
+    setQuietly(cbSortierung_, sort);
+    setQuietly(cbEinstAnzeige_, view);
     keepChoices_ = true;
     ApplyView(view);
     ApplySort(sort);
@@ -246,7 +245,7 @@ void TkvSelectList::AddHeader(QWidget *widget) { lay_->insertWidget(headers_++, 
 
 void TkvSelectList::AddBelowGrid(QWidget *widget) { lay_->insertWidget(lay_->indexOf(buttons_), widget); }
 
-void TkvSelectList::SetGridArea(QWidget *area) { delete lay_->replaceWidget(Grid, area); }
+void TkvSelectList::SetGridArea(QWidget *area) { delete lay_->replaceWidget(grid_, area); }
 
 void TkvSelectList::AddButtonLeft(QPushButton *button)
 {
@@ -256,21 +255,21 @@ void TkvSelectList::AddButtonLeft(QPushButton *button)
     buttons_->insertWidget(leftButtons_++, button);
 }
 
-void TkvSelectList::AddButton(QPushButton *button) { buttons_->insertWidget(buttons_->indexOf(btnOK), button); }
+void TkvSelectList::AddButton(QPushButton *button) { buttons_->insertWidget(buttons_->indexOf(btnOK_), button); }
 
 TkvSelectList::~TkvSelectList()
 {
     if (keepChoices_) {
         ThvsIniFile &ini = Hvs_ini::IniFile();
-        ini.WriteInteger(choices_.Section, QStringLiteral("Sortierung"), cbSortierung->currentIndex());
-        if (!cbEinstAnzeige->isHidden())
-            ini.WriteInteger(choices_.Section, QStringLiteral("Anzeige"), cbEinstAnzeige->currentIndex());
+        ini.WriteInteger(choices_.Section, QStringLiteral("Sortierung"), cbSortierung_->currentIndex());
+        if (!cbEinstAnzeige_->isHidden())
+            ini.WriteInteger(choices_.Section, QStringLiteral("Anzeige"), cbEinstAnzeige_->currentIndex());
     }
     if (!place_.isEmpty())
         hvs_tools::SaveFormPosition(this, place_);
-    Source.SetDataSet(nullptr);
+    source_.SetDataSet(nullptr);
     query_.reset();
-    Tr.rollbackIfActive();
+    tr_.rollbackIfActive();
 }
 
 TDataSet &TkvSelectList::Query() const
@@ -289,29 +288,29 @@ void TkvSelectList::Refresh()
 {
     if (!query_) {
         query_ = CreateQuery();
-        if (Tabs)
+        if (tabs_)
             adoptQuery();
     }
     if (!shown_) {
         shown_ = true;
         query_->Open();
         kvui::ApplyToFields(fields_, *query_);
-        Source.SetDataSet(query_.get());
-        Grid->SetColumns(kvui::GridColumns(fields_));
+        source_.SetDataSet(query_.get());
+        grid_->SetColumns(kvui::GridColumns(fields_));
         QString layout = Hvs_ini::IniFile().ReadString(LayoutSection(), QStringLiteral("Layout"), QString());
         if (!layout.isEmpty())
-            Grid->RestoreLayout(layout.replace(QLatin1Char('|'), QLatin1Char('\n')));
+            grid_->RestoreLayout(layout.replace(QLatin1Char('|'), QLatin1Char('\n')));
     } else {
         query_->Close();
         query_->Open();
         kvui::ApplyToFields(fields_, *query_);
     }
-    if (Tabs) {
+    if (tabs_) {
         // after the stored column layout, and fitted to the rows read
         showDetails();
         sortRows();
     }
-    Tr.commitIfActive();
+    tr_.commitIfActive();
     query_->First();
 }
 
@@ -338,5 +337,5 @@ void TkvSelectList::DoClose()
     // the layout is one line per column; the settings file keeps it on one line
     if (shown_)
         Hvs_ini::IniFile().WriteString(LayoutSection(), QStringLiteral("Layout"),
-                                        Grid->SaveLayout().replace(QLatin1Char('\n'), QLatin1Char('|')));
+                                        grid_->SaveLayout().replace(QLatin1Char('\n'), QLatin1Char('|')));
 }

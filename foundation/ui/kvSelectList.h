@@ -78,15 +78,16 @@ public:
     ~TkvSelectList() override;
 
     kv::fb::Database &Db() const { return db_; }
-    kv::fb::Transaction Tr;
-    TDataSource Source;
+    kv::fb::Transaction &Tr() { return tr_; }
+    TDataSource &Source() { return source_; }
     const QString &SQL() const { return sql_; }
     const kvui::TkvFieldTable &Fields() const { return fields_; }
     TDataSet &Query() const;
 
-    kvui::TkvGrid *Grid;
-    QLineEdit *edSuche;
-    QPushButton *btnOK, *btnAbbrechen;
+    kvui::TkvGrid *Grid() const { return grid_; }
+    QLineEdit *edSuche() const { return edSuche_; }
+    QPushButton *btnOK() const { return btnOK_; }
+    QPushButton *btnAbbrechen() const { return btnAbbrechen_; }
 
     // Runs the query (again) and shows its rows.
     void Refresh();
@@ -112,10 +113,10 @@ public:
     void SetChoices(const TkvSelectChoices &choices);
     void AddToolLeft(QWidget *widget);
     void AddTool(QWidget *widget);
-    QTabBar *Tabs = nullptr;
-    QComboBox *cbSortierung = nullptr;
-    QLabel *lEinstAnzeige = nullptr;
-    QComboBox *cbEinstAnzeige = nullptr;
+    QTabBar *Tabs() const { return tabs_; }
+    QComboBox *cbSortierung() const { return cbSortierung_; }
+    QLabel *lEinstAnzeige() const { return lEinstAnzeige_; }
+    QComboBox *cbEinstAnzeige() const { return cbEinstAnzeige_; }
     int CurrentTab() const;
     bool DetailsShown() const;
     // Each as the user's choice does; a tab shown already filters again.
@@ -179,6 +180,15 @@ protected:
     void Loaded() override;
 
 private:
+    kv::fb::Transaction tr_;
+    TDataSource source_;
+    kvui::TkvGrid *grid_;
+    QLineEdit *edSuche_;
+    QPushButton *btnOK_, *btnAbbrechen_;
+    QTabBar *tabs_ = nullptr;
+    QComboBox *cbSortierung_ = nullptr;
+    QLabel *lEinstAnzeige_ = nullptr;
+    QComboBox *cbEinstAnzeige_ = nullptr;
     kv::fb::Database &db_;
     QString sql_;
     const kvui::TkvFieldTable &fields_;
@@ -212,7 +222,7 @@ public:
         : TkvSelectList(db, std::move(query), fields, keyField, owner)
     {
         OwnQuery().SetDatabase(&Db());
-        OwnQuery().SetTransaction(&Tr);
+        OwnQuery().SetTransaction(&Tr());
     }
 
 protected:
@@ -220,7 +230,7 @@ protected:
     {
         auto q = std::make_unique<TQueryDataSet>();
         q->SetDatabase(&Db());
-        q->SetTransaction(&Tr);
+        q->SetTransaction(&Tr());
         q->SetSQL(SQL());
         return q;
     }

@@ -70,9 +70,8 @@ const kvui::TkvFieldTable TfmAdisExport::Fields = {
     {.FieldName = "ADIS_AUSG", .Caption = "Ausgabe", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::None},
 };
 
-TfmAdisExport::TfmAdisExport(kv::fb::Database &db, int mode, QWidget *owner) : THvsForm(owner), Db(db), Tr(db), mode_(mode)
+TfmAdisExport::TfmAdisExport(kv::fb::Database &db, int mode, QWidget *owner) : THvsForm(owner), Db(db), Tr(db, this, QStringLiteral("Tr")), mode_(mode)
 {
-    Tr.setOwner(this, QStringLiteral("Tr"));
     setObjectName(QStringLiteral("fmAdisExport"));
     resize(680, 470);
     kvui::CreateFields(Fields, memAusw);

@@ -135,9 +135,8 @@ QStringList TfmAdisImport::AktionNames(int status)
 }
 
 TfmAdisImport::TfmAdisImport(kv::fb::Database &db, QWidget *owner)
-    : THvsForm(owner), Db(db), Tr(db), Import(std::make_unique<TdmAdisImport>(db))
+    : THvsForm(owner), Db(db), Tr(db, this, QStringLiteral("Tr")), Import(std::make_unique<TdmAdisImport>(db))
 {
-    Tr.setOwner(this, QStringLiteral("Tr"));
     setObjectName(QStringLiteral("fmAdisImport"));
     setWindowTitle(QStringLiteral("Import ADIS-Datei"));
     setProperty("helpKeyword", QStringLiteral("import_Adis_Datei"));

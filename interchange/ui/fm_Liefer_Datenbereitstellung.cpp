@@ -16,9 +16,8 @@
 #include <QVBoxLayout>
 
 TfmLiefer_Datenbereitstellung::TfmLiefer_Datenbereitstellung(QWidget *owner, kv::fb::Database &db, const QString &root)
-    : THvsForm(owner), tr_(db), root_(root)
+    : THvsForm(owner), tr_(db, this, QStringLiteral("tr")), root_(root)
 {
-    tr_.setOwner(this, QStringLiteral("tr"));
     setObjectName(QStringLiteral("fmLiefer_Datenbereitstellung"));
     setWindowTitle(QStringLiteral("Datenbereitstellung Lieferant"));
     resize(480, 320);

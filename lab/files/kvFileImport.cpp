@@ -10,10 +10,9 @@
 #include <QFileInfo>
 
 TkvFileImport::TkvFileImport(kv::fb::Database &db, int job, const QString &archiveRoot)
-    : db_(db), tr_(std::make_unique<kv::fb::Transaction>(db)), job_(job), archiveRoot_(archiveRoot),
+    : db_(db), tr_(std::make_unique<kv::fb::Transaction>(db, this, QStringLiteral("tr"))), job_(job), archiveRoot_(archiveRoot),
       findBarcode_(std::make_unique<kv::fb::Statement>(db, *tr_, QStringLiteral("SELECT ID, NUMMER, STATUS, NEU FROM KVP_FIND_APPEND_BARCODE(:ANUMMER,:AJOB)")))
 {
-    tr_->setOwner(this, QStringLiteral("tr"));
 }
 
 TkvFileImport::~TkvFileImport() = default;

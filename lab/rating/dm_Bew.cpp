@@ -202,9 +202,8 @@ struct TdmBew::TStatements {
 };
 
 TdmBew::TdmBew(kv::fb::Database &db, int job, const QDate &today)
-    : db_(db), tr_(std::make_unique<kv::fb::Transaction>(db)), job_(job), today_(today)
+    : db_(db), tr_(std::make_unique<kv::fb::Transaction>(db, this, QStringLiteral("tr"))), job_(job), today_(today)
 {
-    tr_->setOwner(this, QStringLiteral("tr"));
 }
 
 TdmBew::~TdmBew()

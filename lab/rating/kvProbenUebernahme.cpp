@@ -52,11 +52,9 @@ struct TProbenUebernahme::TRow {
 };
 
 TProbenUebernahme::TProbenUebernahme(kv::fb::Database &db, bool tourMode, int job)
-    : db_(db), tourMode_(tourMode), job_(job), tr_(std::make_unique<kv::fb::Transaction>(db)),
-      trJob_(std::make_unique<kv::fb::Transaction>(db))
+    : db_(db), tourMode_(tourMode), job_(job), tr_(std::make_unique<kv::fb::Transaction>(db, this, QStringLiteral("tr"))),
+      trJob_(std::make_unique<kv::fb::Transaction>(db, this, QStringLiteral("trJob")))
 {
-    tr_->setOwner(this, QStringLiteral("tr"));
-    trJob_->setOwner(this, QStringLiteral("trJob"));
 }
 
 TProbenUebernahme::~TProbenUebernahme()

@@ -38,9 +38,8 @@ qint64 absRaw(qint64 v)
 
 } // namespace
 
-TdmProbe::TdmProbe(kv::fb::Database &db) : db_(db), tr_(std::make_unique<kv::fb::Transaction>(db))
+TdmProbe::TdmProbe(kv::fb::Database &db) : db_(db), tr_(std::make_unique<kv::fb::Transaction>(db, this, QStringLiteral("tr")))
 {
-    tr_->setOwner(this, QStringLiteral("tr"));
     LoadSettings();
 }
 

@@ -6,6 +6,7 @@
 #include <QString>
 #include <functional>
 #include <set>
+#include <type_traits>
 #include <typeinfo>
 #include <vector>
 
@@ -61,10 +62,16 @@ struct TransactionParams {
 
 class Transaction {
 public:
-    explicit Transaction(Database &db, const TransactionParams &params = {});
-    // Named where it is made (see setName): every transaction the programs make is, so that the
-    // developer's view of the transactions shows who holds each; only tests make nameless ones.
+    // Named where it is made, so that the developer's view of the transactions shows who holds
+    // each: by owner and name (see setName), or by the class that holds it (see setOwner).
     Transaction(Database &db, const QString &owner, const QString &name, const TransactionParams &params = {});
+    template <class Owner>
+        requires std::is_class_v<Owner>
+    Transaction(Database &db, const Owner *owner, const QString &member, const TransactionParams &params = {})
+        : Transaction(db, params)
+    {
+        setOwner(owner, member);
+    }
     // Rolls back when still active.
     ~Transaction();
     Transaction(const Transaction &) = delete;
@@ -114,6 +121,7 @@ public:
     void removeObserver(TransactionObserver *observer);
 
 private:
+    Transaction(Database &db, const TransactionParams &params);
     static void requireNamed(const QString &owner, const QString &name);
     friend class Database;
     friend class Statement;

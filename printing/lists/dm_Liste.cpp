@@ -165,7 +165,7 @@ QString &programFolderOverride()
 
 // ---- the module -------------------------------------------------------------------------------
 
-TdmListe::TdmListe(QObject *owner) : QObject(owner), tr(dmDB->db) { tr.setOwner(this, QStringLiteral("tr")); }
+TdmListe::TdmListe(QObject *owner) : QObject(owner), tr(dmDB->db, this, QStringLiteral("tr")) {}
 
 TdmListe::~TdmListe()
 {

@@ -66,7 +66,7 @@ private:
 
 } // namespace
 
-TdmPR_Base::TdmPR_Base() : tr(dmDB->db), active_(&tr) { tr.setOwner(this, QStringLiteral("tr")); }
+TdmPR_Base::TdmPR_Base() : tr(dmDB->db, this, QStringLiteral("tr")), active_(&tr) {}
 
 TdmPR_Base::~TdmPR_Base()
 {

@@ -501,8 +501,7 @@ void TfmMain::SqlAusfuehren()
         return;
     hvs_dbtools::RunWithWaitForm([&] {
         if (!trSQL_)
-            trSQL_ = std::make_unique<kv::fb::Transaction>(d->db);
-        trSQL_->setOwner(this, QStringLiteral("trSQL"));
+            trSQL_ = std::make_unique<kv::fb::Transaction>(d->db, this, QStringLiteral("trSQL"));
         trSQL_->commitIfActive();
         trSQL_->start();
         QStringList lines = mmSql->toPlainText().split(QLatin1Char('\n'));

@@ -556,7 +556,7 @@ TEST_F(InstallationOnServer, RefusedUpgradeNamesTheFirstBackupToTheNextUser)
         // the server sees the ended client go a moment later
         probe.open();
         for (int i = 0; i < 100; ++i) {
-            kv::fb::Transaction t(probe);
+            kv::fb::Transaction t(probe, "test", "t");
             const int others = kv::fb::Statement(probe, t, QStringLiteral("select count(*) from MON$ATTACHMENTS where "
                                                                           "MON$SYSTEM_FLAG = 0 and MON$ATTACHMENT_ID <> CURRENT_CONNECTION"))
                                    .scalar()

@@ -107,7 +107,7 @@ TEST_P(NestedWindows, FitTheSmallScreenAndShowPictures)
     const int sample = scalar(QStringLiteral("select min(ID) from KV_PROBE where TOUR=%1").arg(tours[0])).toInt();
     const int membership = scalar(QStringLiteral("select ID from KV_LIEF_MOLK where NUMMER=911")).toInt();
     const int list = scalar(QStringLiteral("select min(ID) from KV_LISTE")).toInt();
-    kv::fb::Transaction dairyChange(db());
+    kv::fb::Transaction dairyChange(db(), "test", "dairyChange");
 
     using Make = std::function<std::unique_ptr<QWidget>()>;
     const QList<QPair<const char *, Make>> windows{

@@ -229,7 +229,7 @@ Left whatIsLeft(const kvtest::TempDir &home)
     db.setDBName(file);
     db.setUserName(QStringLiteral("SYSDBA"));
     db.open();
-    kv::fb::Transaction t(db);
+    kv::fb::Transaction t(db, "test", "t");
     l.script = kv::fb::Statement(db, t, QStringLiteral("select count(*) from HVS$UPDATE where ID = 0 and char_length(SQL) > 1000 "
                                                           "and SQL not like '% '"))
                    .scalar()
@@ -292,7 +292,7 @@ TEST(Program, AStopSignalEndsTheCreationAndTheUpgradeAtOnce)
             db.setDBName(file);
             db.setUserName(QStringLiteral("SYSDBA"));
             db.open();
-            kv::fb::Transaction t(db);
+            kv::fb::Transaction t(db, "test", "t");
             kv::fb::Statement(db, t, QStringLiteral("update HVS$UPDATE set SQL = SQL || ' ' where ID = 0")).execute();
             t.commit();
             db.close();
@@ -452,7 +452,7 @@ TEST(ProgramChild, DISABLED_EndsOnAStopSignalWithAnEditPending)
         auto *main = qobject_cast<TfmMain *>(kvui::MainForm());
         if (pending || modal || !main || !main->isVisible() || main->sbPanel[2]->text().isEmpty())
             return;
-        pending = std::make_unique<kv::fb::Transaction>(dmDB->db);
+        pending = std::make_unique<kv::fb::Transaction>(dmDB->db, "test", "pending");
         kv::fb::Statement(dmDB->db, *pending, QStringLiteral("insert into KV_ADRESSE(ID,KURZ,JOB) values(987654,'Offen',0)")).execute();
         std::printf("PENDING\n");
         std::fflush(stdout);
@@ -488,7 +488,7 @@ TEST(Program, AStopSignalRollsBackWhatIsPending)
         db.setDBName(dir.file(QStringLiteral("Korvanel.fdb")));
         db.setUserName(QStringLiteral("SYSDBA"));
         db.open();
-        kv::fb::Transaction t(db);
+        kv::fb::Transaction t(db, "test", "t");
         EXPECT_EQ(kv::fb::Statement(db, t, QStringLiteral("select count(*) from KV_ADRESSE where ID=987654")).scalar().toInt(), 0);
         t.commit();
         db.close();

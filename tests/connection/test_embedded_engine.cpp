@@ -136,18 +136,18 @@ TEST(EmbeddedChild, DISABLED_MakesAndOpensADatabase)
     d.setUserName(QStringLiteral("SYSDBA"));
     d.createDatabase();
     {
-        kv::fb::Transaction t(d);
+        kv::fb::Transaction t(d, "test", "t");
         kv::fb::Statement(d, t, QStringLiteral("create table T (ID integer)")).execute();
         t.commit();
     }
     {
-        kv::fb::Transaction t(d);
+        kv::fb::Transaction t(d, "test", "t");
         kv::fb::Statement(d, t, QStringLiteral("insert into T values (1)")).execute();
         t.commit();
     }
     d.close();
     d.open();
-    kv::fb::Transaction t(d);
+    kv::fb::Transaction t(d, "test", "t");
     const int rows = kv::fb::Statement(d, t, QStringLiteral("select count(*) from T")).scalar().toInt();
     t.commit();
     d.dropDatabase();
@@ -169,7 +169,7 @@ TEST(EmbeddedBesideServerOnServer, DISABLED_ManyStartsWithoutAHang)
         served.configure(d);
         d.open();
         while (!stop) {
-            kv::fb::Transaction t(d);
+            kv::fb::Transaction t(d, "test", "t");
             kv::fb::Statement(d, t, QStringLiteral("select count(*) from RDB$RELATIONS")).scalar();
             t.commit();
             ++servedQueries;

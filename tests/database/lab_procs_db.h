@@ -42,7 +42,7 @@ protected:
             ASSERT_EQ(s.p->open(), iboNone);
         }
         p_ = s.p.get();
-        tr_ = std::make_unique<kv::fb::Transaction>(p_->db);
+        tr_ = std::make_unique<kv::fb::Transaction>(p_->db, "test", "tr");
         tr_->start();
     }
     void TearDown() override

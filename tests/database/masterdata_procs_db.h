@@ -41,7 +41,7 @@ protected:
             s.fb = std::move(fb);
             s.p = std::move(p);
         }
-        tr_ = std::make_unique<kv::fb::Transaction>(db());
+        tr_ = std::make_unique<kv::fb::Transaction>(db(), "test", "tr");
     }
     void TearDown() override { tr_.reset(); }
     static void TearDownTestSuite()

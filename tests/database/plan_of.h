@@ -165,7 +165,7 @@ inline const QStringList kHistoryTables = {"KV_UERGEBNIS",     "KV_UERG_AWERTE",
 // The indexes of the history tables, those of their keys and constraints too.
 inline QStringList HistoryIndexes(kv::fb::Database &db)
 {
-    kv::fb::Transaction tr(db);
+    kv::fb::Transaction tr(db, "test", "tr");
     kv::fb::Statement q(db, tr, QStringLiteral("select trim(RDB$INDEX_NAME) from RDB$INDICES where RDB$RELATION_NAME in ('%1')")
                                     .arg(kHistoryTables.join(QStringLiteral("','"))));
     q.execute();
@@ -194,7 +194,7 @@ struct IndexHead {
 
 inline QList<IndexHead> HistoryIndexHeads(kv::fb::Database &db)
 {
-    kv::fb::Transaction tr(db);
+    kv::fb::Transaction tr(db, "test", "tr");
     kv::fb::Statement q(db, tr, QStringLiteral("select trim(I.RDB$INDEX_NAME), trim(I.RDB$RELATION_NAME), trim(S.RDB$FIELD_NAME) "
                                                "from RDB$INDICES I join RDB$INDEX_SEGMENTS S on S.RDB$INDEX_NAME = I.RDB$INDEX_NAME "
                                                "and S.RDB$FIELD_POSITION = 0 where I.RDB$RELATION_NAME in ('%1')")

@@ -29,7 +29,7 @@ inline const kv::TDateTime kProductDate = kv::TDateTime::encode(2026, 6, 1);
 
 struct ProductDb {
     kv::fb::Database db;
-    kv::fb::Transaction tr{db};
+    kv::fb::Transaction tr{db, "test", "tr"};
     THvsFIBDef def;
     ProductDb(const FbDatabase &f, const QString &path)
     {
@@ -41,13 +41,13 @@ struct ProductDb {
     TibDBOpenResult open() { return def.Open(kProductDate); }
     QVariant scalar(const QString &sql)
     {
-        kv::fb::Transaction t(db);
+        kv::fb::Transaction t(db, "test", "t");
         kv::fb::Statement st(db, t, sql);
         return st.scalar();
     }
     void exec(const QString &sql)
     {
-        kv::fb::Transaction t(db);
+        kv::fb::Transaction t(db, "test", "t");
         kv::fb::Statement st(db, t, sql);
         st.execute();
         t.commit();

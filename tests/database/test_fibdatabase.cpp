@@ -47,7 +47,7 @@ protected:
 
     static int servedRows(kv::fb::Database &d)
     {
-        Transaction tr(d);
+        Transaction tr(d, "test", "tr");
         Statement st(d, tr, QStringLiteral("select count(*) from rdb$database"));
         return st.scalar().toInt();
     }

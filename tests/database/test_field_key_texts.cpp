@@ -31,7 +31,7 @@ protected:
     // The rows of the statement as key -> text (the first two columns).
     QHash<int, QString> rows(const QString &sql, int group = 0)
     {
-        fb::Transaction t(p_->db);
+        fb::Transaction t(p_->db, "test", "t");
         fb::Statement q(p_->db, t, sql);
         if (group)
             q.param(QStringLiteral("G")).setInteger(group);
@@ -59,7 +59,7 @@ TEST_P(FieldKeyTexts, EachFieldReadsItsOwnGroupsKeys)
         {"HEMM", "", 11, false},    {"TYP", "IEMPF", 12, false}, {"ART", "IBRIEFE", 17, false},
         {"WERT", "HEMM", 11, true}, {"TOUR_S", "", 13, false},   {"GT_KLASSE", "", 6, false},
     };
-    fb::Transaction tr(p.db);
+    fb::Transaction tr(p.db, "test", "tr");
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.field) + "/" + c.set);
         const QString column = c.longTexts ? QStringLiteral("TXT") : QStringLiteral("NAME");
@@ -85,7 +85,7 @@ TEST_P(FieldKeyTexts, SampleKindsByFamilyInactiveOnesToo)
     p.exec(QStringLiteral("update KV_SCHL_PWERT set AKTIV=0 where ID=5"));
     const QHash<int, QString> all = rows(QStringLiteral("select ID, NAME from KV_SCHL_PWERT"));
     const QHash<int, QString> allTexts = rows(QStringLiteral("select ID, TXT from KV_SCHL_PWERT"));
-    fb::Transaction tr(p.db);
+    fb::Transaction tr(p.db, "test", "tr");
     EXPECT_EQ(kvFieldKeys::SampleKindTexts(p.db, tr), all);
     EXPECT_EQ(kvFieldKeys::SampleKindTexts(p.db, tr, {}, true), allTexts);
     // a field of the kinds reads them all, as the kinds' search shows them

@@ -18,7 +18,7 @@ protected:
     void SetUp() override
     {
         KV_SET_UP_BASE(FbTest);
-        Transaction ddl(db());
+        Transaction ddl(db(), "test", "ddl");
         runScript(db(), ddl, {
             "CREATE TABLE KV_SCHLUESSEL (ID INTEGER NOT NULL PRIMARY KEY, GRUPPE INTEGER NOT NULL,"
             " SCHLUESSEL INTEGER, KURZTEXT VARCHAR(20), TEXT VARCHAR(80), BETRAG NUMERIC(15,4), DATUM DATE,"
@@ -29,7 +29,7 @@ protected:
             "COMMIT;",
             "INSERT INTO KV_SCHLUESSEL (ID, GRUPPE, SCHLUESSEL, KURZTEXT, TEXT) VALUES (5, 1, 2, 'alt', 'Alter Text');",
             "COMMIT;"});
-        tr = std::make_unique<Transaction>(db());
+        tr = std::make_unique<Transaction>(db(), "test", "tr");
         t = std::make_unique<ThvsFIBExTable>();
         t->SetDatabase(&db());
         t->SetTransaction(tr.get());
@@ -47,7 +47,7 @@ protected:
     }
     QVariant dbValue(const QString &sql)
     {
-        Transaction own(db());
+        Transaction own(db(), "test", "own");
         Statement q(db(), own, sql);
         return q.scalar();
     }
@@ -83,7 +83,7 @@ TEST_P(TableDataSetTest, StatementsAreGeneratedFromTheCommonColumns)
 TEST_P(TableDataSetTest, LoadedRowsUpdateThemselvesAndNewOnesInsert)
 {
     {
-        Transaction own(db());
+        Transaction own(db(), "test", "own");
         Statement(db(), own, "INSERT INTO KV_SCHLUESSEL (ID, GRUPPE, SCHLUESSEL, KURZTEXT) VALUES (3, 1, 1, 'erst')").execute();
         own.commit();
     }
@@ -176,7 +176,7 @@ TEST_P(TableDataSetTest, ExtTestUpdateInsertsARowDeletedMeanwhile)
     t->Post();
     tr->commit();
     {
-        Transaction other(db());
+        Transaction other(db(), "test", "other");
         hvs_FIBTools::ExecuteSQL(other, "delete from KV_SCHLUESSEL");
         other.commit();
     }

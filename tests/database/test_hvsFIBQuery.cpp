@@ -17,7 +17,7 @@ protected:
     void SetUp() override
     {
         KV_SET_UP_BASE(FbTest);
-        Transaction ddl(db());
+        Transaction ddl(db(), "test", "ddl");
         runScript(db(), ddl, {
             "CREATE TABLE KOPF (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(30));",
             "CREATE TABLE POS (ID INTEGER NOT NULL PRIMARY KEY, KOPF INTEGER, WERT NUMERIC(15,4), DATUM DATE, TXT CHAR(5));",
@@ -28,7 +28,7 @@ protected:
             "INSERT INTO POS VALUES (11, 1, NULL, NULL, NULL);",
             "INSERT INTO POS VALUES (12, 2, -7.5, '2020-02-29', 'x');",
             "COMMIT;"});
-        tr = std::make_unique<Transaction>(db());
+        tr = std::make_unique<Transaction>(db(), "test", "tr");
         q.SetDatabase(&db());
         q.SetTransaction(tr.get());
     }
@@ -239,7 +239,7 @@ protected:
     void SetUp() override
     {
         KV_SET_UP_BASE(FbTest);
-        Transaction ddl(db());
+        Transaction ddl(db(), "test", "ddl");
         runScript(db(), ddl, {
             "CREATE TABLE R (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20), MENGE NUMERIC(15,4),"
             " BILD BLOB SUB_TYPE 0, NOTIZ BLOB SUB_TYPE 1, TXT VARCHAR(10));",
@@ -255,7 +255,7 @@ protected:
             "COMMIT;"});
         for (int i = 1; i <= kRows; ++i)
             expected[i] = stored(i);
-        tr = std::make_unique<Transaction>(db());
+        tr = std::make_unique<Transaction>(db(), "test", "tr");
         q.SetDatabase(&db());
         q.SetTransaction(tr.get());
         name = q.AddField("NAME", ftString, 20);

@@ -71,7 +71,7 @@ protected:
     void SetUp() override
     {
         KV_SET_UP_BASE(FbTest);
-        Transaction ddl(db());
+        Transaction ddl(db(), "test", "ddl");
         runScript(db(), ddl, {
             "CREATE TABLE ART (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20), PREIS NUMERIC(15,4),"
             " NOTIZ BLOB SUB_TYPE 1, TAG DATE);",
@@ -84,7 +84,7 @@ protected:
             "INSERT INTO ART VALUES (1, 'Milch', 1.25, 'frisch', '2024-01-31');",
             "INSERT INTO ART VALUES (2, 'Butter', NULL, NULL, NULL);",
             "COMMIT;"});
-        tr = std::make_unique<Transaction>(db());
+        tr = std::make_unique<Transaction>(db(), "test", "tr");
     }
     void TearDown() override
     {
@@ -93,7 +93,7 @@ protected:
     }
     int count()
     {
-        Transaction own(db());
+        Transaction own(db(), "test", "own");
         return ft::QueryInteger(own, "select count(*) from ART", -1);
     }
     std::unique_ptr<Transaction> tr;

@@ -34,7 +34,7 @@ protected:
     QStringList snapshot()
     {
         QStringList rows;
-        fb::Transaction t(p().db);
+        fb::Transaction t(p().db, "test", "t");
         for (const char *sql : {"select ID,GRUPPE,SCHLUESSEL,NAME,TXT,AKTIV from KV_SCHLUESSEL order by ID",
                                 "select ID,NAME,TXT,SCAN,SCANCODE,AART,SKLASSE,MITTELWERT,AKTIV from KV_SCHL_PWERT order by ID",
                                 "select ID,GUID,NAME,TXT,ART,TYP,AUSW_EBENE,SDRUCK from KV_LISTE order by ID",

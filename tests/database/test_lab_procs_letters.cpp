@@ -302,7 +302,7 @@ protected:
     // transaction of their own
     qint64 fetches()
     {
-        kv::fb::Transaction t(p_->db);
+        kv::fb::Transaction t(p_->db, "test", "t");
         kv::fb::Statement q(p_->db, t, QStringLiteral("select S.MON$PAGE_FETCHES from MON$ATTACHMENTS A join MON$IO_STATS S "
                                                       "on S.MON$STAT_ID = A.MON$STAT_ID where A.MON$ATTACHMENT_ID = current_connection"));
         return q.scalar().toLongLong();

@@ -25,11 +25,11 @@ TEST(LockChild, DISABLED_HoldsATourLockUntilKilled)
     d.setUserName(QString::fromLocal8Bit(qgetenv("KV_LOCK_CHILD_USER")));
     d.setPassword(QString::fromLocal8Bit(qgetenv("KV_LOCK_CHILD_PASSWORD")));
     d.open();
-    kv::fb::Transaction tr(d);
+    kv::fb::Transaction tr(d, "test", "tr");
     kv::fb::Statement st(d, tr, QStringLiteral("execute procedure KVP_TOUR_SPERRE(%1, 1)").arg(qEnvironmentVariableIntValue("KV_LOCK_CHILD_TOUR")));
     st.execute();
     tr.commit();
-    kv::fb::Transaction t2(d);
+    kv::fb::Transaction t2(d, "test", "t2");
     kv::fb::Statement id(d, t2, QStringLiteral("select CURRENT_CONNECTION from RDB$DATABASE"));
     std::cout << "LOCKED " << id.scalar().toInt() << std::endl;
     t2.commit();

@@ -51,7 +51,7 @@ TEST_P(ToursProc, LockOfAConnectionThatIsGoneIsTakenOver)
         kv::fb::Database other;
         shared()[GetParam()].fb->configure(other, shared()[GetParam()].path);
         other.open();
-        kv::fb::Transaction ot(other);
+        kv::fb::Transaction ot(other, "test", "ot");
         kv::fb::Statement st(other, ot, QStringLiteral("select CURRENT_CONNECTION from RDB$DATABASE"));
         gone = st.scalar().toInt();
         ot.commit();

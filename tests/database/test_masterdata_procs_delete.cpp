@@ -98,7 +98,7 @@ TEST_P(MasterDeleteProc, DeletesFromASnapshotTransaction)
         addSupplier(c.dairy + 20, membership, c.dairy, 1, QDate(2016, 1, 1));
         tr().commit();
         const auto refresh = [&] {
-            kv::fb::Transaction reader(db());
+            kv::fb::Transaction reader(db(), "test", "reader");
             query(reader, QStringLiteral("select * from KVP_LIEF_MOLK_CACHE(?)"), {membership});
             reader.commit();
         };
@@ -107,7 +107,7 @@ TEST_P(MasterDeleteProc, DeletesFromASnapshotTransaction)
             exec("update KV_LIEF_MOLK_CACHE set AKTUELL = 0 where ID = ?", {membership});
             tr().commit();
         }
-        kv::fb::Transaction snap(db(), kv::fb::TransactionParams::snapshot());
+        kv::fb::Transaction snap(db(), "test", "snap", kv::fb::TransactionParams::snapshot());
         query(snap, QStringLiteral("select count(*) from KV_LIEF_MOLK"));
         if (c.cache == RowCommittedMeanwhile)
             refresh();

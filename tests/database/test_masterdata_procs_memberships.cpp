@@ -28,7 +28,7 @@ protected:
     }
     ProcRow cacheRow(int lm)
     {
-        fb::Transaction t(db());
+        fb::Transaction t(db(), "test", "t");
         const Rows r = query(t, QStringLiteral("select AKTUELL, L_TOUR, L_PNR_TW from KV_LIEF_MOLK_CACHE where ID = ?"), {lm});
         return r.empty() ? ProcRow{} : r[0];
     }
@@ -175,7 +175,7 @@ TEST_P(MembershipsProc, SupplierInformation)
 TEST_P(MembershipsProc, LastSampleCacheFromEveryKindOfTransaction)
 {
     {
-        fb::Transaction setup(db());
+        fb::Transaction setup(db(), "test", "setup");
         query(setup, QStringLiteral("insert into KV_ADRESSE(ID,KURZ,JOB) values(4401,'Cache',0)"));
         query(setup, QStringLiteral("insert into KV_MOLKEREI(ID,NUMMER,AKTIV,JOB) values(4401,44,1,0)"));
         query(setup, QStringLiteral("insert into KV_ADRESSE(ID,JOB) values(4411,0)"));
@@ -193,14 +193,14 @@ TEST_P(MembershipsProc, LastSampleCacheFromEveryKindOfTransaction)
 
     // a newer result makes the cache stale
     {
-        fb::Transaction t(db());
+        fb::Transaction t(db(), "test", "t");
         addResult(t, 4432, 4421, QDateTime(QDate(2017, 4, 2), QTime(6, 0)), 13, 5);
         t.commit();
     }
     EXPECT_EQ(cacheRow(4421).at(QStringLiteral("AKTUELL")).toInt(), 0);
     {
         // read-only, as the web service and the prints read: right values, nothing stored
-        fb::Transaction ro(db(), fb::TransactionParams::readOnlyCommitted());
+        fb::Transaction ro(db(), "test", "ro", fb::TransactionParams::readOnlyCommitted());
         EXPECT_EQ(cacheText(ro, 4421), QStringLiteral("02.04.17 (Tour 13/5)"));
         const Rows info = query(ro, QStringLiteral("select L_PROBE_TOUR from KVP_I_LIEFERANT(null, 4421, null, null, 0)"));
         ASSERT_EQ(info.size(), 1u);
@@ -211,7 +211,7 @@ TEST_P(MembershipsProc, LastSampleCacheFromEveryKindOfTransaction)
     EXPECT_EQ(cacheRow(4421).at(QStringLiteral("AKTUELL")).toInt(), 0);
     {
         // a snapshot reader sees the refresh only through its own computation
-        fb::Transaction snap(db(), fb::TransactionParams::snapshot());
+        fb::Transaction snap(db(), "test", "snap", fb::TransactionParams::snapshot());
         query(snap, QStringLiteral("select count(*) from KV_LIEF_MOLK_CACHE"));
         EXPECT_EQ(cacheText(snap, 4421), QStringLiteral("02.04.17 (Tour 13/5)"));
         snap.commit();
@@ -220,7 +220,7 @@ TEST_P(MembershipsProc, LastSampleCacheFromEveryKindOfTransaction)
     {
         // a writer with its own pending result of the membership: the trigger has already changed
         // the cache row in this transaction, so the refresh is written here and kept with it
-        fb::Transaction w(db());
+        fb::Transaction w(db(), "test", "w");
         addResult(w, 4433, 4421, QDateTime(QDate(2017, 5, 9), QTime(6, 0)), 14, 7);
         EXPECT_EQ(cacheText(w, 4421), QStringLiteral("09.05.17 (Tour 14/7)"));
         w.commit();
@@ -229,7 +229,7 @@ TEST_P(MembershipsProc, LastSampleCacheFromEveryKindOfTransaction)
     EXPECT_EQ(cacheRow(4421).at(QStringLiteral("L_TOUR")).toInt(), 14);
     {
         // the same when that writer rolls back: its result and refresh go together
-        fb::Transaction w(db());
+        fb::Transaction w(db(), "test", "w");
         addResult(w, 4434, 4421, QDateTime(QDate(2017, 6, 9), QTime(6, 0)), 15, 8);
         EXPECT_EQ(cacheText(w, 4421), QStringLiteral("09.06.17 (Tour 15/8)"));
         w.rollback();

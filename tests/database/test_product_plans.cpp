@@ -37,7 +37,7 @@ protected:
     {
         ProductDb p(fb(), path);
         p.db.open();
-        kv::fb::Transaction t(p.db);
+        kv::fb::Transaction t(p.db, "test", "t");
         kv::fb::runScript(p.db, t, {
             "INSERT INTO KV_ADRESSE(ID,KURZ,JOB) VALUES(5001,'M',0);",
             "INSERT INTO KV_MOLKEREI(ID,NUMMER,AKTIV,ANMELDUNG,JOB) VALUES(5001,1,1,'2020-01-01',0);",
@@ -123,7 +123,7 @@ protected:
         const TProcedureItem *proc = p.def.StoredProcedure.Find(name);
         if (!proc)
             return QStringLiteral("no procedure ") + name;
-        kv::fb::Transaction tr(p.db);
+        kv::fb::Transaction tr(p.db, "test", "tr");
         return PlanOf(tr, ProcedureAsBlock(proc->Text));
     }
     QString triggerPlan(const QString &table, const QString &name) { return triggerPlan(*p_, table, name); }
@@ -133,7 +133,7 @@ protected:
         const TTriggerItem *trig = t ? t->Triggers.Find(name) : nullptr;
         if (!trig)
             return QStringLiteral("no trigger ") + table + QLatin1Char('_') + name;
-        kv::fb::Transaction tr(p.db);
+        kv::fb::Transaction tr(p.db, "test", "tr");
         return PlanOf(tr, TriggerAsBlock(*trig, table));
     }
     static QStringList historyIndexes(ProductDb &p) { return HistoryIndexes(p.db); }
@@ -150,7 +150,7 @@ TEST_P(ProductPlans, NoBodyReadsAHistoryTableInFull)
 {
     // the check sees a full read where there is one, and an index walked whole
     {
-        kv::fb::Transaction tr(p_->db);
+        kv::fb::Transaction tr(p_->db, "test", "tr");
         EXPECT_EQ(FullScans(PlanOf(tr, QStringLiteral("select ID from KV_UERGEBNIS where UERGEBNIS_MW + 0 = ?")), kHistoryTables),
                   QStringList{"KV_UERGEBNIS"});
         EXPECT_EQ(WholeIndexWalks(PlanOf(tr, QStringLiteral("select ID from KV_PROBE_AWERTE where PROBE + 0 = ? order by ID")),
@@ -172,7 +172,7 @@ TEST_P(ProductPlans, NoBodyReadsAHistoryTableInFull)
         const QList<IndexHead> heads = HistoryIndexHeads(p->db);
         const auto check = [&](const QString &what, const QString &block) {
             try {
-                kv::fb::Transaction tr(p->db);
+                kv::fb::Transaction tr(p->db, "test", "tr");
                 const QString plan = PlanOf(tr, block);
                 for (const QString &f : HistoryReadsInFull(plan, indexes) + NullEntryLookups(block, plan, heads))
                     found << what + QLatin1Char(' ') + f;
@@ -267,7 +267,7 @@ TEST_P(ProductPlans, TheDailyJobsFindTheirRowsByIndex)
 // the index's order and left there, not all of the membership's results sorted first.
 TEST_P(ProductPlans, PreviousValuesReadOnlyTheLatestResults)
 {
-    kv::fb::Transaction tr(p_->db);
+    kv::fb::Transaction tr(p_->db, "test", "tr");
     const QString plan = PlanOf(tr, ProcedureAsBlock(p_->def.StoredProcedure.Find(QStringLiteral("KVP_I_VPROBE_AWERTE"))->Text), false);
     EXPECT_TRUE(plan.contains(QStringLiteral("PLAN (U ORDER IDX_KV_UERGEBNIS_LIEF_PD_DESC)"))) << plan.toStdString();
 }
@@ -319,7 +319,7 @@ TEST_P(ProductPlans, TheDefinitionHoldsTheIndexesOfTheDailyJobs)
                     sqlName = t->Indexes[i]->GetSQLName();
         }
         ASSERT_FALSE(sqlName.isEmpty()) << table << " (" << fields << ")";
-        kv::fb::Transaction tr(p_->db);
+        kv::fb::Transaction tr(p_->db, "test", "tr");
         kv::fb::Statement q(p_->db, tr, QStringLiteral("select trim(RDB$FIELD_NAME) from RDB$INDEX_SEGMENTS where RDB$INDEX_NAME = "
                                                        "'%1' order by RDB$FIELD_POSITION").arg(sqlName));
         q.execute();
@@ -338,7 +338,7 @@ TEST_P(ProductPlans, ResultsWithoutAMeanAreFoundByTheirMembership)
     for (const char *sql : {"select U.ID from KV_UERGEBNIS U where U.LIEF_MOLK = ? and U.UERGEBNIS_MW is null",
                             "select U.ID from KV_UERGEBNIS U where U.LIEF_MOLK = ? and U.PDATUM >= ? and U.PDATUM < ? "
                             "and U.UERGEBNIS_MW is null"}) {
-        kv::fb::Transaction tr(p_->db);
+        kv::fb::Transaction tr(p_->db, "test", "tr");
         const QString plan = PlanOf(tr, QLatin1String(sql));
         for (int i = 0; i < t->Indexes.Count(); ++i)
             if (t->Indexes[i]->FieldNames.startsWith(QLatin1String("UERGEBNIS_MW"))) {

@@ -230,7 +230,7 @@ TEST_P(ProductTriggers, DisconnectReleasesOnlyItsOwnLocks)
         fb::Database other;
         fb().configure(other, path_);
         other.open();
-        fb::Transaction t(other);
+        fb::Transaction t(other, "test", "t");
         fb::Statement lock(other, t, QStringLiteral("update KV_TOUR set SPERRE=CURRENT_CONNECTION where ID=1"));
         lock.execute();
         fb::Statement lockBatch(other, t, QStringLiteral("update KV_BATCHLAB set SPERRE=CURRENT_CONNECTION where ID=1"));
@@ -246,7 +246,7 @@ TEST_P(ProductTriggers, DisconnectReleasesOnlyItsOwnLocks)
 
 TEST_P(ProductTriggers, HistoryRowsCarryTheJobOfTheConnection)
 {
-    fb::Transaction t(p().db);
+    fb::Transaction t(p().db, "test", "t");
     auto run = [&](const char *sql) {
         fb::Statement st(p().db, t, QString::fromUtf8(sql));
         st.execute();
@@ -320,7 +320,7 @@ protected:
     QStringList calls()
     {
         QStringList out;
-        fb::Transaction t(p_->db);
+        fb::Transaction t(p_->db, "test", "t");
         fb::Statement q(p_->db, t, QStringLiteral("select PROC, A, D from KV_TEST_AUFRUF order by N"));
         q.execute();
         while (q.next())

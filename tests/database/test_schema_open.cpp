@@ -26,7 +26,7 @@ const kv::TDateTime kProgramDate = kv::TDateTime::encode(2026, 6, 1);
 // The definition bound to its own attachment of the test database.
 struct Bound {
     fb::Database db;
-    fb::Transaction tr{db};
+    fb::Transaction tr{db, "test", "tr"};
     THvsFIBDef def;
     QStringList executed;
     Bound(const FbDatabase &f, int version, const QString &path)
@@ -60,7 +60,7 @@ protected:
         fb::Database d;
         fb().configure(d, path_);
         d.open();
-        fb::Transaction t(d);
+        fb::Transaction t(d, "test", "t");
         fb::Statement st(d, t, sql);
         return st.scalar();
     }
@@ -69,7 +69,7 @@ protected:
         fb::Database d;
         fb().configure(d, path_);
         d.open();
-        fb::Transaction t(d);
+        fb::Transaction t(d, "test", "t");
         fb::Statement st(d, t, sql);
         st.execute();
         t.commit();
@@ -529,11 +529,11 @@ TEST_P(SchemaOpen, AnUnfinishedCreationIsMadeAnew)
             fb::Database d;
             fb().configure(d, path_);
             d.createDatabase();
-            fb::Transaction t(d);
+            fb::Transaction t(d, "test", "t");
             fb::Statement(d, t, QStringLiteral("create table HVS$UPDATE (ID integer not null, DATUM date, SQL blob sub_type text)")).execute();
             fb::Statement(d, t, QStringLiteral("create table KV_KUNDE (ID integer)")).execute();
             t.commit();
-            fb::Transaction w(d);
+            fb::Transaction w(d, "test", "w");
             fb::Statement(d, w, QStringLiteral("insert into HVS$UPDATE (ID, DATUM, SQL) values (0, current_date, '')")).execute();
             w.commit();
             d.close();

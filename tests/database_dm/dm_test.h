@@ -53,7 +53,7 @@ struct DmDB {
 // the first value of a select.
 inline void DmExec(const QString &sql, const QVariantList &params = {})
 {
-    kv::fb::Transaction t(dmDB->db);
+    kv::fb::Transaction t(dmDB->db, "test", "t");
     kv::fb::Statement st(dmDB->db, t, sql);
     for (int i = 0; i < params.size(); ++i)
         st.param(i).setValue(params[i]);
@@ -63,7 +63,7 @@ inline void DmExec(const QString &sql, const QVariantList &params = {})
 
 inline QVariant DmScalar(const QString &sql)
 {
-    kv::fb::Transaction t(dmDB->db);
+    kv::fb::Transaction t(dmDB->db, "test", "t");
     kv::fb::Statement st(dmDB->db, t, sql);
     return st.scalar();
 }

@@ -32,13 +32,13 @@ protected:
     TdmDB &dm() { return *d_->dm; }
     int count(const QString &sql)
     {
-        fb::Transaction t(dm().db);
+        fb::Transaction t(dm().db, "test", "t");
         fb::Statement q(dm().db, t, sql);
         return q.scalar().toInt();
     }
     void exec(const QString &sql)
     {
-        fb::Transaction t(dm().db);
+        fb::Transaction t(dm().db, "test", "t");
         fb::Statement q(dm().db, t, sql);
         q.execute();
         t.commit();

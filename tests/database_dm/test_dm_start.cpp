@@ -43,7 +43,7 @@ protected:
         fb::Database d;
         fb().configure(d, path_);
         d.open();
-        fb::Transaction t(d);
+        fb::Transaction t(d, "test", "t");
         fb::Statement q(d, t, sql);
         return q.scalar().toInt();
     }
@@ -52,7 +52,7 @@ protected:
         fb::Database d;
         fb().configure(d, path_);
         d.open();
-        fb::Transaction t(d);
+        fb::Transaction t(d, "test", "t");
         fb::Statement q(d, t, sql);
         q.execute();
         t.commit();
@@ -269,7 +269,7 @@ TEST_P(DmStart, ARecordOfTheBackupThatCannotBeWrittenIsTold)
     fb::Database other;
     fb().configure(other, path_);
     other.open();
-    fb::Transaction held(other);
+    fb::Transaction held(other, "test", "held");
     fb::Statement(other, held, QStringLiteral("update HVS$UPDATE set DATUM = DATUM where SQL starting with 'Datei='")).execute();
     // committed once the start waits for the row, so that its own change conflicts
     std::thread committer([&] {
@@ -277,7 +277,7 @@ TEST_P(DmStart, ARecordOfTheBackupThatCannotBeWrittenIsTold)
         fb().configure(watch, path_);
         watch.open();
         for (int i = 0; i < 1200; ++i) {
-            fb::Transaction t(watch);
+            fb::Transaction t(watch, "test", "t");
             const int waiting = fb::Statement(watch, t, QStringLiteral("select count(*) from MON$STATEMENTS where MON$STATE = 1 "
                                                                        "and MON$SQL_TEXT starting with 'delete from HVS$UPDATE'"))
                                     .scalar()

@@ -258,7 +258,7 @@ TEST_P(kvToolsDb, BarcodesAddressBlocksAndTheCallersTransaction)
 {
     ProductDb &p = *p_;
     RecordedBoxes boxes;
-    fb::Transaction tr(p.db);
+    fb::Transaction tr(p.db, "test", "tr");
     struct B {
         const char *text;
         const char *message;

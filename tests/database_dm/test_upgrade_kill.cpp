@@ -38,7 +38,7 @@ const kv::TDateTime kNew = kOld.addDays(1);
 // settings bound to it, as the program's start binds it.
 struct Start {
     fb::Database db;
-    fb::Transaction tr{db};
+    fb::Transaction tr{db, "test", "tr"};
     THvsFIBDef def;
     ThvsIniFile ini;
     kvBackup::TSafetyBackup safety{db, ini};
@@ -195,7 +195,7 @@ QStringList catalog(fb::Database &db)
     };
     QStringList lines;
     db.open();
-    fb::Transaction t(db);
+    fb::Transaction t(db, "test", "t");
     for (const char *sql : queries) {
         fb::Statement st(db, t, QString::fromLatin1(sql));
         st.execute();
@@ -257,7 +257,7 @@ protected:
         fb::Database d;
         fb().configure(d, path);
         d.open();
-        fb::Transaction t(d);
+        fb::Transaction t(d, "test", "t");
         fb::Statement(d, t, QStringLiteral("insert into KV_KUNDE (ID, NAME, AKTIV) values (1, 'Hof Brandt', 'J')")).execute();
         // rows for the unique index that the first commit of the upgrade builds, so that a kill
         // a few milliseconds into it lands while it runs
@@ -295,7 +295,7 @@ protected:
         fb().configure(d, path);
         d.open();
         for (int i = 0; i < 300; ++i) {
-            fb::Transaction t(d);
+            fb::Transaction t(d, "test", "t");
             const int others = fb::Statement(d, t, QStringLiteral("select count(*) from MON$ATTACHMENTS where MON$SYSTEM_FLAG = 0 "
                                                                   "and MON$ATTACHMENT_ID <> CURRENT_CONNECTION"))
                                    .scalar()
@@ -393,7 +393,7 @@ protected:
         fb::Database d;
         fb().configure(d, path);
         d.open();
-        fb::Transaction t(d);
+        fb::Transaction t(d, "test", "t");
         fb::Statement st(d, t, QStringLiteral("select SQL from HVS$UPDATE where ID = :ID"));
         st.param(QStringLiteral("ID")).setInteger(projekt);
         st.execute();
@@ -408,7 +408,7 @@ protected:
         fb::Database d;
         fb().configure(d, path);
         d.open();
-        fb::Transaction t(d);
+        fb::Transaction t(d, "test", "t");
         const int n = fb::Statement(d, t, QStringLiteral("select count(*) from KV_POSTEN")).scalar().toInt();
         t.commit();
         d.close();
@@ -557,7 +557,7 @@ TEST_P(UpgradeKill, TheNextStartCompletesItOrNamesTheBackupThatLeadsBack)
         fb().configure(d, path);
         EXPECT_EQ(catalog(d), fresh);
         d.open();
-        fb::Transaction t(d);
+        fb::Transaction t(d, "test", "t");
         EXPECT_EQ(fb::Statement(d, t, QStringLiteral("select NAME from KV_KUNDE where ID = 1")).scalar().toString(),
                   QStringLiteral("Hof Brandt"));
         t.commit();
@@ -687,7 +687,7 @@ TEST_P(UpgradeKill, ALaterUpgradeEndedBeforeItsBackupKeepsTheCheckAndTheBackupBe
         fb::Database d;
         fb().configure(d, path);
         d.open();
-        fb::Transaction t(d);
+        fb::Transaction t(d, "test", "t");
         const QString never = QDir(backups()).filePath(QStringLiteral("Korvanel_vor_Anpassung_nie.zip"));
         fb::Statement st(d, t, QStringLiteral("update HVS$UPDATE set SQL = :SQL where SQL starting with 'Datei='"));
         st.param(QStringLiteral("SQL")).setString(QStringLiteral("Datei=%1\r\nAngepasst=0\r\nPruefen=1\r\nAelter=%2\r\n").arg(never, backup));
@@ -783,7 +783,7 @@ TEST_P(UpgradeKill, OnlyAMissingTableMeansNoRecord)
         fb::Database admin;
         fb().configure(admin, path);
         admin.open();
-        fb::Transaction t(admin);
+        fb::Transaction t(admin, "test", "t");
         fb::Statement st(admin, t, QStringLiteral("delete from MON$ATTACHMENTS where MON$ATTACHMENT_ID = :ID"));
         st.param(QStringLiteral("ID")).setBigInt(next->db.connectionId());
         st.execute();
@@ -834,7 +834,7 @@ TEST_P(UpgradeKill, AnUnfinishedUpgradeWithoutBackupIsStillValidated)
     fb::Database d;
     fb().configure(d, path);
     d.open();
-    fb::Transaction t(d);
+    fb::Transaction t(d, "test", "t");
     EXPECT_EQ(fb::Statement(d, t, QStringLiteral("select count(*) from HVS$UPDATE where SQL starting with 'Datei='")).scalar().toInt(), 0)
         << "nothing left recorded";
     t.commit();
@@ -879,7 +879,7 @@ void damageIndexRoot(const QString &file, const QString &table)
         d.setDBName(file);
         d.setUserName(kvtest::serverUser());
         d.open();
-        fb::Transaction t(d);
+        fb::Transaction t(d, "test", "t");
         fb::Statement st(d, t, QStringLiteral("select RDB$RELATION_ID from RDB$RELATIONS where RDB$RELATION_NAME = :N"));
         st.param(QStringLiteral("N")).setString(table);
         relation = st.scalar().toInt();
@@ -941,7 +941,7 @@ TEST_P(UpgradeKill, ARefusedCompletionIsRestoredFromTheBackupAndCompleted)
     fb().configure(d, path);
     EXPECT_EQ(catalog(d), fresh);
     d.open();
-    fb::Transaction t(d);
+    fb::Transaction t(d, "test", "t");
     EXPECT_EQ(fb::Statement(d, t, QStringLiteral("select NAME from KV_KUNDE where ID = 1")).scalar().toString(), QStringLiteral("Hof Brandt"));
     EXPECT_EQ(fb::Statement(d, t, QStringLiteral("select count(*) from KV_POSTEN")).scalar().toInt(), rows);
     t.commit();
@@ -1005,7 +1005,7 @@ TEST_P(UpgradeKill, ARefusalAfterTheStoredScriptIsNotRestored)
         fb::Database d;
         fb().configure(d, path);
         d.open();
-        fb::Transaction t(d);
+        fb::Transaction t(d, "test", "t");
         fb::Statement st(d, t, QStringLiteral("update HVS$UPDATE set SQL = replace(SQL, 'Angepasst=1', 'Angepasst=0') where ID = :ID"));
         st.param(QStringLiteral("ID")).setInteger(kvBackup::RecordId(projekt));
         st.execute();

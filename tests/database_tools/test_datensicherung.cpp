@@ -36,7 +36,7 @@ protected:
         kv::fb::Database db;
         fb().configure(db, restored);
         db.open();
-        kv::fb::Transaction t(db);
+        kv::fb::Transaction t(db, "test", "t");
         kv::fb::Statement q(db, t, sql);
         const int n = q.scalar().toInt();
         t.commit();

@@ -27,7 +27,7 @@ protected:
         QStringList all;
         for (const char *sql : {"select ID,PDATUM,JOB from KV_PROBE order by ID", "select ID,KORR from KV_UERGEBNIS order by ID",
                                 "select ID,ANMELDUNG from KV_MOLKEREI order by ID", "select ID,DATUM from KV_JOB order by ID"}) {
-            kv::fb::Transaction t(p().db);
+            kv::fb::Transaction t(p().db, "test", "t");
             kv::fb::Statement q(p().db, t, QString::fromLatin1(sql));
             q.execute();
             while (q.next())

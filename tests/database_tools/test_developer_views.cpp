@@ -15,8 +15,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QDirIterator>
-#include <QRegularExpression>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -267,7 +265,7 @@ TEST_P(DeveloperViews, HistoryWindowShowsOnlyChangedColumns)
 
 TEST_P(DeveloperViews, TransactionListLeavesOutItsOwn)
 {
-    kv::fb::Transaction other(p().db);
+    kv::fb::Transaction other(p().db, "test", "other");
     other.start();
     kv::fb::Statement id(p().db, other, QStringLiteral("select current_transaction from rdb$database"));
     const QString otherId = id.scalar().toString();
@@ -283,7 +281,7 @@ TEST_P(DeveloperViews, TransactionListLeavesOutItsOwn)
     EXPECT_EQ(view.sbStatus->text(), QStringLiteral("Aktuelle Transaktion: %1").arg(view.OwnTransaction()));
     shot(&view, "hvsTransactionView");
     // shown again, as its page is chosen again: read anew
-    kv::fb::Transaction later(p().db);
+    kv::fb::Transaction later(p().db, "test", "later");
     later.start();
     view.hide();
     view.show();
@@ -315,30 +313,26 @@ protected:
     void Import(const QString &, TMemData &, kv::Progress &) override {}
 };
 
-// The program's own transactions show who holds them, a window's by the window's class; a nameless
-// one and those of other connections show nothing.
+// The program's own transactions show who holds them, a window's by the window's class; those of
+// other connections show nothing.
 TEST_P(DeveloperViews, TransactionListNamesTheProgramsOwnHolders)
 {
-    kv::fb::Transaction named(p().db), nameless(p().db);
-    named.setName(QStringLiteral("dmDB"), QStringLiteral("trJob"));
+    kv::fb::Transaction named(p().db, QStringLiteral("dmDB"), QStringLiteral("trJob"));
     named.start();
-    nameless.start();
     TfmArtikelListe window(p().db);
-    window.Tr.start();
+    window.Tr().start();
     TfmArtikelPflege master(p().db);
-    master.Tr.start();
+    master.Tr().start();
     TfrGemeindeLesen import(p().db);
-    import.Tr.start();
+    import.Tr().start();
     kv::fb::Database second;
     second.setDBName(p().db.dbName());
     second.setUserName(p().db.userName());
     second.setPassword(p().db.password());
     second.open();
-    kv::fb::Transaction foreign(second);
-    foreign.setName(QStringLiteral("fmFremd"), QStringLiteral("tr"));
+    kv::fb::Transaction foreign(second, QStringLiteral("fmFremd"), QStringLiteral("tr"));
     foreign.start();
     EXPECT_NE(named.number(), 0);
-    EXPECT_NE(named.number(), nameless.number());
 
     ThvsTransactionView view;
     view.resize(900, 300);
@@ -350,224 +344,13 @@ TEST_P(DeveloperViews, TransactionListNamesTheProgramsOwnHolders)
         return row < 0 ? QStringLiteral("<no row>") : column(view.grTrans, QStringLiteral("Eigentümer")).value(row);
     };
     EXPECT_EQ(ownerOf(named.number()), QStringLiteral("dmDB-->trJob"));
-    EXPECT_EQ(ownerOf(window.Tr.number()), QStringLiteral("fmArtikelListe-->Tr"));
-    EXPECT_EQ(ownerOf(master.Tr.number()), QStringLiteral("fmArtikelPflege-->Tr"));
-    EXPECT_EQ(ownerOf(import.Tr.number()), QStringLiteral("frGemeindeLesen-->Tr"));
-    EXPECT_EQ(ownerOf(nameless.number()), QString());
+    EXPECT_EQ(ownerOf(window.Tr().number()), QStringLiteral("fmArtikelListe-->Tr"));
+    EXPECT_EQ(ownerOf(master.Tr().number()), QStringLiteral("fmArtikelPflege-->Tr"));
+    EXPECT_EQ(ownerOf(import.Tr().number()), QStringLiteral("frGemeindeLesen-->Tr"));
     EXPECT_EQ(ownerOf(foreign.number()), QString());
     shot(&view, "hvsTransactionView_Eigentuemer");
     foreign.rollback();
     second.close();
-}
-
-// The program's sources without comments, each character of a comment a blank, so that offsets
-// keep their lines; string literals stay.
-QString withoutComments(const QString &text)
-{
-    QString out = text;
-    for (qsizetype i = 0; i < out.size(); ++i) {
-        const QChar c = out[i];
-        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-            for (++i; i < out.size() && out[i] != c; ++i)
-                if (out[i] == QLatin1Char('\\'))
-                    ++i;
-        } else if (c == QLatin1Char('/') && i + 1 < out.size() && (out[i + 1] == QLatin1Char('/') || out[i + 1] == QLatin1Char('*'))) {
-            const bool line = out[i + 1] == QLatin1Char('/');
-            qsizetype end = line ? out.indexOf(QLatin1Char('\n'), i) : out.indexOf(QStringLiteral("*/"), i + 2);
-            end = end < 0 ? out.size() : end + (line ? 0 : 2);
-            for (qsizetype j = i; j < end; ++j)
-                if (out[j] != QLatin1Char('\n'))
-                    out[j] = QLatin1Char(' ');
-            i = end - 1;
-        }
-    }
-    return out;
-}
-
-// The text between the bracket at open and its match.
-QString bracketed(const QString &text, qsizetype open)
-{
-    int depth = 0;
-    for (qsizetype i = open; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c == QLatin1Char('"'))
-            for (++i; i < text.size() && text[i] != QLatin1Char('"'); ++i)
-                i += text[i] == QLatin1Char('\\') ? 1 : 0;
-        else if (c == QLatin1Char('(') || c == QLatin1Char('{') || c == QLatin1Char('['))
-            ++depth;
-        else if ((c == QLatin1Char(')') || c == QLatin1Char('}') || c == QLatin1Char(']')) && --depth == 0)
-            return text.mid(open + 1, i - open - 1);
-    }
-    return text.mid(open + 1);
-}
-
-// The class whose code stands at pos: the nearest class head or definition at a line's start
-// ("TF::TF(", "void TF::g("); empty when none.
-QString classAt(const QString &text, qsizetype pos)
-{
-    static const QRegularExpression head(
-        QStringLiteral(R"((?m)^(?:[\w:<>&*, ]*?\b([A-Z]\w*)::~?\w+\s*\(|(?:class|struct)\s+([A-Z]\w*)))"));
-    QString cls;
-    for (auto m = head.globalMatch(text.left(pos)); m.hasNext();) {
-        const QRegularExpressionMatch x = m.next();
-        cls = x.captured(1).isEmpty() ? x.captured(2) : x.captured(1);
-    }
-    return cls;
-}
-
-// Every transaction the sources make without naming its holder, as "file:line". A transaction is
-// named where it is made: in its constructor, or, held by a class, by setOwner or setName in the
-// code of that class (a local one, or one made by make_unique or new, by the next thing done with
-// it). Names given only on a branch, through an alias of the type or a second declarator are not
-// told apart: the every-window test checks the running program's transactions for those.
-QStringList unnamedTransactions(const QString &root, const QStringList &outside)
-{
-    static const QRegularExpression made(QStringLiteral(R"(\bTransaction\s+(\w+)\s*([({;]))"));
-    // made as an expression: make_unique, make_shared, new, or assigned ("auto tr = Transaction(db)")
-    static const QRegularExpression madeHeld(QStringLiteral(
-        R"((?:\b(?:std::)?make_(?:unique|shared)\s*<\s*|\bnew\s+|=\s*)(?:kv::)?(?:fb::)?Transaction\s*>?\s*([({]))"));
-    static const QRegularExpression target(QStringLiteral(R"((?<![.>\w])(\w+)\s*(?:\(|\{|=(?!=)))"));
-    QStringList found;
-    QDirIterator it(root, {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
-    auto read = [](const QString &path) {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? withoutComments(QString::fromUtf8(f.readAll())) : QString();
-    };
-    while (it.hasNext()) {
-        const QString file = it.next();
-        const QString rel = QDir(root).relativeFilePath(file);
-        const QString top = rel.section(QLatin1Char('/'), 0, 0);
-        if (!rel.contains(QLatin1Char('/')) || top.startsWith(QLatin1String("build")) || top.startsWith(QLatin1Char('.')) ||
-            outside.contains(top))
-            continue;
-        const QString text = read(file);
-        // the class's own files: the file, and the sources beside it that bear its name
-        QString own = text;
-        const QFileInfo info(file);
-        for (const QFileInfo &beside : info.dir().entryInfoList({info.completeBaseName() + QStringLiteral("*.cpp")}, QDir::Files))
-            if (beside.filePath() != file)
-                own += QLatin1Char('\n') + read(beside.filePath());
-        // a member: named by setOwner or setName, or in a constructor's list of initialisers, in
-        // the code of its own class (another class beside it may hold a member of the same name)
-        auto namedBy = [](const QString &in, const QString &var, const QString &cls) {
-            auto ofClass = [&](qsizetype at) { return cls.isEmpty() || classAt(in, at) == cls; };
-            for (auto m = QRegularExpression(QStringLiteral(R"((?<![.>\w])%1\s*(?:\.|->)\s*(?:setOwner|setName)\s*\()").arg(var)).globalMatch(in);
-                 m.hasNext();)
-                if (ofClass(m.next().capturedStart()))
-                    return true;
-            for (auto m = QRegularExpression(QStringLiteral(R"([:,]\s*%1\s*(\())").arg(var)).globalMatch(in); m.hasNext();) {
-                const QRegularExpressionMatch x = m.next();
-                if (bracketed(in, x.capturedStart(1)).contains(QLatin1Char('"')) && ofClass(x.capturedStart()))
-                    return true;
-            }
-            return false;
-        };
-        auto nextNames = [&](const QString &var, qsizetype from) {
-            const QRegularExpressionMatch next =
-                QRegularExpression(QStringLiteral(R"((?<![.>\w])%1\s*(?:\.|->)\s*(\w+))").arg(var)).match(text, from);
-            return next.hasMatch() && (next.captured(1) == QLatin1String("setOwner") || next.captured(1) == QLatin1String("setName"));
-        };
-        auto report = [&](qsizetype at) { found << QStringLiteral("%1:%2").arg(rel).arg(text.left(at).count(QLatin1Char('\n')) + 1); };
-        const bool header = !rel.endsWith(QLatin1String(".cpp"));
-        for (auto m = made.globalMatch(text); m.hasNext();) {
-            const QRegularExpressionMatch x = m.next();
-            const QString var = x.captured(1);
-            const bool withArgs = x.captured(2) != QLatin1String(";");
-            if (withArgs && bracketed(text, x.capturedStart(2)).contains(QLatin1Char('"')))
-                continue;
-            if (withArgs && !header) {
-                // a local: the next thing done with it names it
-                if (nextNames(var, x.capturedEnd()))
-                    continue;
-            } else if (namedBy(own, var, classAt(text, x.capturedStart()))) {
-                continue;
-            }
-            report(x.capturedStart());
-        }
-        for (auto m = madeHeld.globalMatch(text); m.hasNext();) {
-            const QRegularExpressionMatch x = m.next();
-            if (bracketed(text, x.capturedStart(1)).contains(QLatin1Char('"')))
-                continue;
-            // what it is put into: the nearest name before it in its statement
-            qsizetype start = x.capturedStart();
-            while (start > 0 && !QStringLiteral(";{}").contains(text[start - 1]))
-                --start;
-            QString var;
-            for (auto t = target.globalMatch(text.mid(start, x.capturedStart() - start + 1)); t.hasNext();) {
-                const QString name = t.next().captured(1);
-                if (name != QLatin1String("return") && name != QLatin1String("auto"))
-                    var = name;
-            }
-            if (!var.isEmpty() && (nextNames(var, x.capturedEnd()) || namedBy(own, var, classAt(text, x.capturedStart()))))
-                continue;
-            report(x.capturedStart());
-        }
-    }
-    return found;
-}
-
-QString sourceRoot() { return QDir(QStringLiteral(KV_TEST_DATA_DIR "/../..")).canonicalPath(); }
-const QStringList kNotPrograms = {QStringLiteral("tests"), QStringLiteral("benchmarks"), QStringLiteral("fuzz")};
-
-// The page finds a long-running transaction's window only when the transaction is named.
-TEST(DeveloperViewsSources, EveryTransactionOfTheProgramsIsNamedWhereItIsMade)
-{
-    const QStringList unnamed = unnamedTransactions(sourceRoot(), kNotPrograms);
-    EXPECT_TRUE(unnamed.isEmpty()) << "transactions without a holder's name (name them in the constructor, or setOwner):\n"
-                                   << unnamed.join(QLatin1Char('\n')).toStdString();
-}
-
-TEST(DeveloperViewsSources, UnnamedTransactionsAreFound)
-{
-    struct Case {
-        const char *file, *text;
-        bool unnamed;
-    };
-    const Case cases[] = {
-        {"a/f.cpp", "void f(Database &db) { kv::fb::Transaction tr(db); tr.start(); }", true},
-        {"a/f.cpp", "void f(Database &db) { kv::fb::Transaction tr(db, QStringLiteral(\"kvF\"), QStringLiteral(\"f.tr\")); }", false},
-        {"a/f.cpp", "void f(Database &db) { kv::fb::Transaction tr{db, QStringLiteral(\"kvF\"), QStringLiteral(\"f.tr\")}; }", false},
-        {"a/f.cpp", "void f(Database &db) { Transaction tr(db);\n tr.setName(QStringLiteral(\"kvF\"), QStringLiteral(\"f.tr\")); }", false},
-        // named elsewhere, not where it is made
-        {"a/f.cpp", "void f(Database &db) { Transaction tr(db); tr.start();\n tr.setName(a, b); }", true},
-        {"a/f.cpp", "void f(Database &db) { Transaction tr(db /* \"kvF\" */); }", true},
-        {"a/f.cpp", "// kv::fb::Transaction tr(db);\n", false},
-        {"a/f.h", "class TF { kv::fb::Transaction Tr; };", true},
-        {"a/f.h", "class TF { kv::fb::Transaction Tr; };\n//@a/f.cpp\nTF::TF() : Tr(db) { Tr.setOwner(this, QStringLiteral(\"Tr\")); }", false},
-        {"a/f.h", "class TF { kv::fb::Transaction Tr; };\n//@a/f.cpp\nTF::TF() : Tr(db, QStringLiteral(\"fmF\"), QStringLiteral(\"Tr\")) {}", false},
-        {"a/f.h", "class TF { std::unique_ptr<kv::fb::Transaction> tr_; };\n//@a/f.cpp\nTF::TF() : tr_(std::make_unique<kv::fb::Transaction>(db)) {}", true},
-        {"a/f.h", "class TF { std::unique_ptr<kv::fb::Transaction> tr_; };\n//@a/f.cpp\nTF::TF() : tr_(std::make_unique<kv::fb::Transaction>(db)) { tr_->setOwner(this, QStringLiteral(\"tr\")); }", false},
-        {"a/f.cpp", "void f() { auto *t = new kv::fb::Transaction(db); }", true},
-        {"tests/a/f.cpp", "void f(Database &db) { kv::fb::Transaction tr(db); }", false},
-        // a held one made on a condition, returned, shared or assigned
-        {"a/f.cpp", "void f(Database &db) { tr_ = db ? std::make_unique<kv::fb::Transaction>(db) : nullptr; }", true},
-        {"a/f.cpp", "void f(Database *db) { tr_ = db ? std::make_unique<kv::fb::Transaction>(*db) : nullptr;\n if (tr_) tr_->setOwner(this, QStringLiteral(\"tr\")); }", false},
-        {"a/f.cpp", "std::unique_ptr<kv::fb::Transaction> make(Database &db) { return std::make_unique<kv::fb::Transaction>(db); }", true},
-        {"a/f.cpp", "void f(Database &db) { auto t = std::make_shared<kv::fb::Transaction>(db); }", true},
-        {"a/f.cpp", "void f(Database &db) { auto tr = kv::fb::Transaction(db); tr.start(); }", true},
-        // made by new and named next
-        {"a/f.cpp", "void f() { auto *t = new kv::fb::Transaction(db); t->setOwner(this, QStringLiteral(\"t\")); }", false},
-        // a member named only in another class beside it that holds one of the same name
-        {"a/f.h", "class TF { kv::fb::Transaction TrSuche; };\n//@a/f.cpp\nTF::TF() : TrSuche(db) {}\n//@a/f_Gr.cpp\nTG::TG() : TrSuche(db) { TrSuche.setOwner(this, QStringLiteral(\"TrSuche\")); }", true},
-        {"a/f.h", "class TF { kv::fb::Transaction TrSuche; };\n//@a/f.cpp\nTF::TF() : TrSuche(db) { TrSuche.setOwner(this, QStringLiteral(\"TrSuche\")); }", false},
-        // another object's member of the same name, Qt's tr() with a text, a local of the same name
-        {"a/f.h", "class TF { kv::fb::Transaction tr; };\n//@a/f.cpp\nTF::TF() : tr(db) { other->tr.setName(QStringLiteral(\"x\"), QStringLiteral(\"y\")); }", true},
-        {"a/f.h", "class TF : public QWidget { kv::fb::Transaction tr; };\n//@a/f.cpp\nTF::TF() : tr(db) { setWindowTitle(tr(\"Fenster\")); }", true},
-        {"a/f.h", "class TF { kv::fb::Transaction tr; void g(); };\n//@a/f.cpp\nTF::TF() : tr(db) {}\nvoid TF::g() { kv::fb::Transaction tr(db, QStringLiteral(\"TF\"), QStringLiteral(\"g.tr\")); }", true},
-    };
-    for (const Case &c : cases) {
-        kvtest::TempDir tmp;
-        const QStringList parts = QString::fromLatin1(c.text).split(QStringLiteral("\n//@"));
-        for (qsizetype i = 0; i < parts.size(); ++i) {
-            const QString name = i == 0 ? QString::fromLatin1(c.file) : parts[i].section(QLatin1Char('\n'), 0, 0);
-            const QString path = tmp.file(name);
-            ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
-            QFile f(path);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write((i == 0 ? parts[i] : parts[i].section(QLatin1Char('\n'), 1)).toUtf8());
-        }
-        EXPECT_EQ(!unnamedTransactions(tmp.path(), kNotPrograms).isEmpty(), c.unnamed) << c.file << ": " << c.text;
-    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Embedded, DeveloperViews, ::testing::Values(FbMode::Embedded), fbModeName);

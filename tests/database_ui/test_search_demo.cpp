@@ -39,7 +39,7 @@ struct DemoWindow : QWidget {
     kvui::TkvGrid *grid = new kvui::TkvGrid(this);
     QMap<QString, QWidget *> edits;
 
-    explicit DemoWindow(kv::fb::Database &db) : tr(db)
+    explicit DemoWindow(kv::fb::Database &db) : tr(db, this, QStringLiteral("tr"))
     {
         setWindowTitle(QStringLiteral("Suchfelder"));
         for (const char *f : {"MOLKEREI", "LIEF_MOLK", "IEMPF", "N_ZZ", "ART", "SKL"})
@@ -344,7 +344,7 @@ TEST_F(SearchDemo, TheTransactionTellsTheBox)
     win->tr.rollback();
 
     // an active transaction given to a box counts as started; one destroyed first is let go
-    auto tr = std::make_unique<kv::fb::Transaction>(p_->db);
+    auto tr = std::make_unique<kv::fb::Transaction>(p_->db, "test", "tr");
     tr->start();
     TkvSearchBox other;
     other.SetDatabase(&p_->db, tr.get());

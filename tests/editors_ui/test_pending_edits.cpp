@@ -139,14 +139,14 @@ T *as(QWidget *w)
 
 void clickOk(QWidget *w)
 {
-    as<TkvMasterDataForm>(w)->btnOK->click();
+    as<TkvMasterDataForm>(w)->btnOK()->click();
 }
 // "Ü&bernehmen", then "Abbrechen": what was applied stays.
 void applyThenCancel(QWidget *w)
 {
     auto *f = as<TkvMasterDataForm>(w);
-    f->btnUebernehmen->click();
-    f->btnAbbrechen->click();
+    f->btnUebernehmen()->click();
+    f->btnAbbrechen()->click();
 }
 
 template <class T>
@@ -297,7 +297,7 @@ const SweepCase kCases[] = {
          return show<TfmErfMolkerei>(std::move(f), [](TfmErfMolkerei &e) { e.pcDetail->setCurrentWidget(e.tsAdresse); });
      },
      [](QWidget *w, const QString &field, const QString &text) {
-         return typeIntoEditor(as<TfmErfMolkerei>(w)->Rows.Editor(field), text);
+         return typeIntoEditor(as<TfmErfMolkerei>(w)->Rows().Editor(field), text);
      },
      [](QWidget *w, const QString &field) { return as<TfmErfMolkerei>(w)->Table().FieldByName(field)->AsString(); },
      "NAME1", "Meierei am Deich", clickOk, "select NAME1 from KV_ADRESSE where ID=%1", "Meierei am Deich",
@@ -314,7 +314,7 @@ const SweepCase kCases[] = {
          return show<TfmErfNutzer>(std::move(f), [](TfmErfNutzer &) {});
      },
      [](QWidget *w, const QString &field, const QString &text) {
-         return typeIntoEditor(as<TfmErfNutzer>(w)->Rows.Editor(field), text);
+         return typeIntoEditor(as<TfmErfNutzer>(w)->Rows().Editor(field), text);
      },
      [](QWidget *w, const QString &field) {
          auto *f = as<TfmErfNutzer>(w);

@@ -274,7 +274,7 @@ TEST_P(ValueRanges, ANewLaboratorySetsUpItsRatingAndWarningLetterOnThePages)
     exec(QStringLiteral("update KV_ADRESSE set LAND=null where ID=1"));
     exec(QStringLiteral("insert into KV_LISTE(ID,NAME,TXT,ART,TYP,JOB) values(9101,'WB-GP','Warnbrief Gefrierpunkt',3,3,0)"));
     {
-        kv::fb::Transaction tr(other_->db);
+        kv::fb::Transaction tr(other_->db, "test", "tr");
         EXPECT_TRUE(dm_Bew::FehlendeBewertungsregeln(tr).contains(QStringLiteral("kein Bundesland")));
     }
     {
@@ -337,7 +337,7 @@ TEST_P(ValueRanges, ANewLaboratorySetsUpItsRatingAndWarningLetterOnThePages)
              .arg(u).arg(lm).arg(day.toString(Qt::ISODate)));
     exec(QStringLiteral("insert into KV_UERG_AWERTE(ID,UERGEBNIS,ART,WERT,BKZ,BGR,JOB) values(gen_id(KV_UERG_AWERTE,1),%1,8,-0.510,1,0,0)").arg(u));
     {
-        kv::fb::Transaction tr(other_->db);
+        kv::fb::Transaction tr(other_->db, "test", "tr");
         EXPECT_EQ(dm_Bew::FehlendeBewertungsregeln(tr), QString());
     }
     const QDate month(day.year(), day.month(), 1);

@@ -82,8 +82,8 @@ protected:
             throw kv::Exception(QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden").arg(fileName));
         const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         progress.Start(int(lines.size()), QStringLiteral("Gemeindeschlüssel werden eingelesen"));
-        kv::fb::Statement gen(Db(), Tr, "select gen_id(KV_GEMEINDESCHL, 1) from rdb$database");
-        kv::fb::Statement ins(Db(), Tr,
+        kv::fb::Statement gen(Db(), Tr(), "select gen_id(KV_GEMEINDESCHL, 1) from rdb$database");
+        kv::fb::Statement ins(Db(), Tr(),
                               "insert into KV_GEMEINDESCHL (ID, SCHLUESSEL, TYP, NAME, PLZ) "
                               "values (:ID, :SCHLUESSEL, :TYP, :NAME, :PLZ)");
         for (int i = 0; i < lines.size(); ++i) {

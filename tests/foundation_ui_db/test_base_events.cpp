@@ -25,10 +25,10 @@ void saveNewArtikel(kv::fb::Database &db, const QString &nr, const std::function
     OnNextModal<TfmArtikel>([&](QWidget *w) {
         auto *f = static_cast<TfmArtikel *>(w);
         prepare(f);
-        TypeInto(f->Rows.Editor(QStringLiteral("NUMMER")), nr);
-        f->btnOK->click();
+        TypeInto(f->Rows().Editor(QStringLiteral("NUMMER")), nr);
+        f->btnOK()->click();
         if (f->isVisible())
-            f->btnAbbrechen->click();
+            f->btnAbbrechen()->click();
     });
     hvs_tools::ShowModalAndFree<TfmArtikel>([](TfmArtikel &f) { f.OpenRecord(0); }, db);
 }
@@ -50,12 +50,12 @@ TEST_P(BaseEventsTest, ASubclassSettingTheEventsKeepsTheBaseBehaviour)
              OnNextModal<TfmArtikel>([&](QWidget *w) {
                  auto *f = static_cast<TfmArtikel *>(w);
                  f->OnTestReturn = [&](QObject *, bool &) { ++calls; };
-                 QWidget *nummer = f->Rows.Editor(QStringLiteral("NUMMER"));
+                 QWidget *nummer = f->Rows().Editor(QStringLiteral("NUMMER"));
                  TypeInto(nummer, QStringLiteral("EV-3"));
                  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
                  QApplication::sendEvent(nummer, &enter);
-                 EXPECT_EQ(f->focusWidget(), f->Rows.Editor(QStringLiteral("BEZEICHNUNG"))) << "Enter still moves on";
-                 f->btnOK->click();
+                 EXPECT_EQ(f->focusWidget(), f->Rows().Editor(QStringLiteral("BEZEICHNUNG"))) << "Enter still moves on";
+                 f->btnOK()->click();
              });
              hvs_tools::ShowModalAndFree<TfmArtikel>([](TfmArtikel &f) { f.OpenRecord(0); }, a.db());
              EXPECT_EQ(a.countArtikel(QStringLiteral("EV-3")), 1);
@@ -75,10 +75,10 @@ TEST_P(BaseEventsTest, ASubclassSettingTheEventsKeepsTheBaseBehaviour)
              OnNextModal<TfmArtikel>([&](QWidget *w) {
                  auto *f = static_cast<TfmArtikel *>(w);
                  f->Table().BeforePost = [&](TDataSet &) { ++calls; };
-                 f->btnOK->click();
+                 f->btnOK()->click();
                  EXPECT_TRUE(f->isVisible()) << "the required check still refuses";
-                 TypeInto(f->Rows.Editor(QStringLiteral("NUMMER")), QStringLiteral("EV-5"));
-                 f->btnOK->click();
+                 TypeInto(f->Rows().Editor(QStringLiteral("NUMMER")), QStringLiteral("EV-5"));
+                 f->btnOK()->click();
              });
              hvs_tools::ShowModalAndFree<TfmArtikel>([](TfmArtikel &f) { f.OpenRecord(0); }, a.db());
              EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("Feld 'Nummer' muss einen Wert haben")});
@@ -89,13 +89,13 @@ TEST_P(BaseEventsTest, ASubclassSettingTheEventsKeepsTheBaseBehaviour)
              OnNextModal<TfmArtikelAuswahl>([&](QWidget *w) {
                  auto *l = static_cast<TkvSelectList *>(w);
                  l->OnClose = [&](QObject *) { ++calls; };
-                 l->Grid->SetColumnWidth(2, 111);
-                 l->btnOK->click();
+                 l->Grid()->SetColumnWidth(2, 111);
+                 l->btnOK()->click();
              });
              TkvSelectList::Choose<TfmArtikelAuswahl>(a.db());
              OnNextModal<TfmArtikelAuswahl>([&](QWidget *w) {
-                 width = static_cast<TkvSelectList *>(w)->Grid->ColumnWidth(2);
-                 static_cast<TkvSelectList *>(w)->btnAbbrechen->click();
+                 width = static_cast<TkvSelectList *>(w)->Grid()->ColumnWidth(2);
+                 static_cast<TkvSelectList *>(w)->btnAbbrechen()->click();
              });
              TkvSelectList::Choose<TfmArtikelAuswahl>(a.db());
              EXPECT_EQ(width, 111) << "the layout is still saved";
@@ -108,7 +108,7 @@ TEST_P(BaseEventsTest, ASubclassSettingTheEventsKeepsTheBaseBehaviour)
                  fr->OnAfterCreate = [&](QObject *) { ++calls; };
                  fr->OnDestroy = [&](QObject *) { ++calls; };
                  QApplication::processEvents();
-                 kv::fb::Statement(d, fr->Tr, "insert into KV_GEMEINDESCHL (ID, SCHLUESSEL, TYP, NAME) "
+                 kv::fb::Statement(d, fr->Tr(), "insert into KV_GEMEINDESCHL (ID, SCHLUESSEL, TYP, NAME) "
                                               "values (gen_id(KV_GEMEINDESCHL, 1), 8001, 3, 'Ereignis')").execute();
                  dlg->Frame = fr;
              } // the dialog was never confirmed: the frame's work is rolled back with it

@@ -63,7 +63,7 @@ TEST_P(ImportFrameTest, ImportWithProgressThenOkCommits)
     const QString file = writeFile(5000, 12);
     int progressSeen = 0;
     EXPECT_TRUE(runDialog([&](TfmLeer *dlg, TfrGemeindeImport *fr) {
-        fr->edDatei->setText(file);
+        fr->edDatei()->setText(file);
         fr->OnLineRead = [&](int line) {
             auto *pd = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
             ASSERT_TRUE(pd) << "the progress dialog is up while the import runs";
@@ -73,10 +73,10 @@ TEST_P(ImportFrameTest, ImportWithProgressThenOkCommits)
                 KeepPicture(pd, QStringLiteral("import_progress"));
             ++progressSeen;
         };
-        fr->btnEinlesen->click();
-        EXPECT_EQ(fr->Rows.RecordCount(), 12);
-        EXPECT_EQ(fr->lStatus->text(), QStringLiteral("12 Sätze eingelesen"));
-        EXPECT_EQ(fr->Grid->Model()->rowCount(), 12);
+        fr->btnEinlesen()->click();
+        EXPECT_EQ(fr->Rows().RecordCount(), 12);
+        EXPECT_EQ(fr->lStatus()->text(), QStringLiteral("12 Sätze eingelesen"));
+        EXPECT_EQ(fr->Grid()->Model()->rowCount(), 12);
         KeepPicture(dlg, QStringLiteral("import_frame_gemeinden"));
         fr->CloseParent(mrOk);
     }));
@@ -88,7 +88,7 @@ TEST_P(ImportFrameTest, CancelInTheProgressDialogForgetsEverything)
 {
     const QString file = writeFile(6000, 20);
     EXPECT_TRUE(runDialog([&](TfmLeer *, TfrGemeindeImport *fr) {
-        fr->edDatei->setText(file);
+        fr->edDatei()->setText(file);
         fr->OnLineRead = [&](int line) {
             if (line != 4)
                 return;
@@ -96,9 +96,9 @@ TEST_P(ImportFrameTest, CancelInTheProgressDialogForgetsEverything)
             ASSERT_TRUE(pd);
             EXPECT_TRUE(Click(pd, QStringLiteral("Abbrechen"))) << "the user presses Cancel";
         };
-        fr->btnEinlesen->click();
-        EXPECT_EQ(fr->lStatus->text(), QStringLiteral("Abgebrochen"));
-        EXPECT_EQ(fr->Rows.RecordCount(), 0);
+        fr->btnEinlesen()->click();
+        EXPECT_EQ(fr->lStatus()->text(), QStringLiteral("Abgebrochen"));
+        EXPECT_EQ(fr->Rows().RecordCount(), 0);
         EXPECT_EQ(QApplication::activeModalWidget(), fr->window()) << "the progress dialog is gone";
         fr->CloseParent(mrOk);
     }));
@@ -110,12 +110,12 @@ TEST_P(ImportFrameTest, AMissingFileIsRefusedAndCancelRollsBack)
     const QString file = writeFile(7000, 3);
     BoxRecorder boxes;
     EXPECT_FALSE(runDialog([&](TfmLeer *dlg, TfrGemeindeImport *fr) {
-        fr->edDatei->setText(file + QStringLiteral(".fehlt"));
-        fr->btnEinlesen->click();
-        EXPECT_EQ(fr->Rows.RecordCount(), 0);
-        fr->edDatei->setText(file);
-        fr->btnEinlesen->click();
-        EXPECT_EQ(fr->Rows.RecordCount(), 3);
+        fr->edDatei()->setText(file + QStringLiteral(".fehlt"));
+        fr->btnEinlesen()->click();
+        EXPECT_EQ(fr->Rows().RecordCount(), 0);
+        fr->edDatei()->setText(file);
+        fr->btnEinlesen()->click();
+        EXPECT_EQ(fr->Rows().RecordCount(), 3);
         dlg->reject();
     }));
     EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("Die Datei \"%1.fehlt\" gibt es nicht").arg(file)});

@@ -23,7 +23,7 @@ TkvMasterDataForm *form(QWidget *w)
 }
 QWidget *editor(QWidget *w, const char *field)
 {
-    return form(w)->Rows.Editor(QString::fromLatin1(field));
+    return form(w)->Rows().Editor(QString::fromLatin1(field));
 }
 } // namespace
 
@@ -34,7 +34,7 @@ TEST_P(MasterDataTest, NewRecordRequiredFieldSaveAndPicture)
         EXPECT_EQ(form(w)->Table().State(), dsInsert) << "key 0 opens a new record";
         TypeInto(editor(w, "BEZEICHNUNG"), QStringLiteral("Versand Brief"));
         TypeInto(editor(w, "PREIS"), QStringLiteral("1,45"));
-        form(w)->btnOK->click();
+        form(w)->btnOK()->click();
         EXPECT_TRUE(w->isVisible()) << "the number is missing";
         EXPECT_EQ(w->focusWidget(), editor(w, "NUMMER")) << "the missing field takes the focus";
         EXPECT_EQ(form(w)->Table().State(), dsInsert);
@@ -42,7 +42,7 @@ TEST_P(MasterDataTest, NewRecordRequiredFieldSaveAndPicture)
             << "what was typed is kept";
         TypeInto(editor(w, "NUMMER"), QStringLiteral("MD-100"));
         KeepPicture(w, QStringLiteral("master_data_artikel"));
-        form(w)->btnOK->click();
+        form(w)->btnOK()->click();
     });
     EXPECT_TRUE(TfmArtikel::Execute(db(), 0));
     EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("Feld 'Nummer' muss einen Wert haben")});
@@ -65,7 +65,7 @@ TEST_P(MasterDataTest, CancelRollsBackAndOkStoresTheChangedRecord)
             auto *ed = qobject_cast<QLineEdit *>(editor(w, "BEZEICHNUNG"));
             EXPECT_EQ(ed->text(), QStringLiteral("Fax")) << "the stored record is shown";
             TypeInto(ed, c.typed);
-            (c.ok ? form(w)->btnOK : form(w)->btnAbbrechen)->click();
+            (c.ok ? form(w)->btnOK() : form(w)->btnAbbrechen())->click();
         });
         EXPECT_EQ(TfmArtikel::Execute(db(), id), c.ok);
         EXPECT_EQ(p().scalar(QStringLiteral("select BEZEICHNUNG from KV_ARTIKEL where ID = %1").arg(id)).toString(), c.stored);
@@ -83,14 +83,14 @@ TEST_P(MasterDataTest, DuplicateKeyAndRecordCheckKeepTheRecordAsTyped)
         TypeInto(editor(w, "NUMMER"), QStringLiteral("MD-300"));
         TypeInto(editor(w, "BEZEICHNUNG"), QStringLiteral("Doppelt"));
         TypeInto(editor(w, "PREIS"), QStringLiteral("-1"));
-        form(w)->btnOK->click();
+        form(w)->btnOK()->click();
         EXPECT_TRUE(w->isVisible());
         TypeInto(editor(w, "PREIS"), QStringLiteral("2"));
-        form(w)->btnOK->click();
+        form(w)->btnOK()->click();
         EXPECT_TRUE(w->isVisible()) << "the number exists already";
         EXPECT_EQ(form(w)->Table().State(), dsInsert);
         EXPECT_EQ(qobject_cast<QLineEdit *>(editor(w, "BEZEICHNUNG"))->text(), QStringLiteral("Doppelt"));
-        form(w)->btnAbbrechen->click();
+        form(w)->btnAbbrechen()->click();
     });
     EXPECT_FALSE(TfmArtikel::Execute(db(), 0));
     EXPECT_EQ(boxes.texts, QStringList({QStringLiteral("Der Preis darf nicht negativ sein"),
@@ -106,8 +106,8 @@ TEST_P(MasterDataTest, StandardActionsFollowTheDatasetState)
         struct State { bool nw, save, cancel, del; };
         auto state = [&] {
             QApplication::processEvents();
-            return State{f->actNew->isEnabled(), f->actSave->isEnabled(), f->actCancel->isEnabled(),
-                         f->actDelete->isEnabled()};
+            return State{f->actNew()->isEnabled(), f->actSave()->isEnabled(), f->actCancel()->isEnabled(),
+                         f->actDelete()->isEnabled()};
         };
         auto expect = [&](State want, const char *when) {
             const State s = state();
@@ -118,16 +118,16 @@ TEST_P(MasterDataTest, StandardActionsFollowTheDatasetState)
         };
         expect({false, true, true, false}, "a new record");
         TypeInto(editor(w, "NUMMER"), QStringLiteral("MD-400"));
-        f->actSave->trigger();
+        f->actSave()->trigger();
         EXPECT_EQ(countArtikel(QStringLiteral("MD-400")), 1) << "saved and committed while the window stays";
         expect({true, false, false, true}, "a stored record");
-        f->actNew->trigger();
+        f->actNew()->trigger();
         expect({false, true, true, false}, "the next new record");
         TypeInto(editor(w, "NUMMER"), QStringLiteral("MD-401"));
-        f->actCancel->trigger();
+        f->actCancel()->trigger();
         expect({true, false, false, true}, "discarded: back on the stored record");
         EXPECT_EQ(qobject_cast<QLineEdit *>(editor(w, "NUMMER"))->text(), QStringLiteral("MD-400"));
-        f->actDelete->trigger();
+        f->actDelete()->trigger();
     });
     EXPECT_TRUE(TfmArtikel::Execute(db(), 0));
     EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("Datensatz löschen?")});
@@ -148,7 +148,7 @@ TEST_P(MasterDataTest, ADeleteAsksAndCountsAsCommitted)
             kvui::Guarded([&] { form(w)->DeleteRecord(); });
             committed = form(w)->Committed();
             if (w->isVisible())
-                form(w)->btnAbbrechen->click();
+                form(w)->btnAbbrechen()->click();
         });
         EXPECT_EQ(TfmArtikel::Execute(db(), id), yes);
         EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("Datensatz löschen?")});
@@ -208,10 +208,10 @@ TEST_P(MasterDataTest, ANewRecordKeepsTheColumnDefaultsItDoesNotSet)
             f.OpenRecord(0);
             TypeInto(editor(&f, "SIGNUM"), signum);
             TypeInto(editor(&f, "NAME"), QStringLiteral("Stamm"));
-            f.actSave->trigger();
+            f.actSave()->trigger();
         } else {
             f.InsertRecord([&](TDataSet &t) { t.FieldByName(QStringLiteral("SIGNUM"))->SetAsString(signum); });
-            f.Tr.commit();
+            f.Tr().commit();
         }
         EXPECT_EQ(boxes.texts, QStringList{});
         const QString row = QStringLiteral(" from KV_NUTZER where SIGNUM = '%1'").arg(signum);

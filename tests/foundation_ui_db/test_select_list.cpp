@@ -38,12 +38,12 @@ TEST_P(SelectListTest, SearchChooseAndCancel)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
         OnNextModal<TfmArtikelAuswahl>([&](QWidget *w) {
-            TypeInto(list(w)->edSuche, c.typed);
+            TypeInto(list(w)->edSuche(), c.typed);
             EXPECT_EQ(list(w)->Query().FieldByName("NUMMER")->AsString(), c.current);
-            EXPECT_EQ(list(w)->Grid->Model()->CurrentRow(), list(w)->Query().RecNo() - 1) << "the grid follows";
+            EXPECT_EQ(list(w)->Grid()->Model()->CurrentRow(), list(w)->Query().RecNo() - 1) << "the grid follows";
             if (c.typed == QLatin1String("sl-2"))
                 KeepPicture(w, QStringLiteral("select_list_artikel"));
-            (c.ok ? list(w)->btnOK : list(w)->btnAbbrechen)->click();
+            (c.ok ? list(w)->btnOK() : list(w)->btnAbbrechen())->click();
         });
         const std::optional<qint64> chosen = TkvSelectList::Choose<TfmArtikelAuswahl>(db());
         if (c.ok)
@@ -56,14 +56,14 @@ TEST_P(SelectListTest, SearchChooseAndCancel)
 TEST_P(SelectListTest, ColumnLayoutIsKeptPerWindowClass)
 {
     OnNextModal<TfmArtikelAuswahl>([&](QWidget *w) {
-        list(w)->Grid->SetColumnWidth(1, 260);
-        list(w)->btnAbbrechen->click();
+        list(w)->Grid()->SetColumnWidth(1, 260);
+        list(w)->btnAbbrechen()->click();
     });
     TkvSelectList::Choose<TfmArtikelAuswahl>(db());
     int width = 0;
     OnNextModal<TfmArtikelAuswahl>([&](QWidget *w) {
-        width = list(w)->Grid->ColumnWidth(1);
-        list(w)->btnAbbrechen->click();
+        width = list(w)->Grid()->ColumnWidth(1);
+        list(w)->btnAbbrechen()->click();
     });
     TkvSelectList::Choose<TfmArtikelAuswahl>(db());
     EXPECT_EQ(width, 260);

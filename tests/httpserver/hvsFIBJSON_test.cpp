@@ -15,7 +15,7 @@ protected:
     void SetUp() override
     {
         KV_SET_UP_BASE(FbTest);
-        tr_ = std::make_unique<fb::Transaction>(db());
+        tr_ = std::make_unique<fb::Transaction>(db(), "test", "tr");
         fb::runScript(db(), *tr_,
                       {"create table T (ID integer, N smallint, B bigint, W numeric(9,4), P numeric(4,2), "
                        "F double precision, D date, Z timestamp, U time, S varchar(20), C char(3), M blob sub_type text);",

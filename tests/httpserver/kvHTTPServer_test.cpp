@@ -117,7 +117,7 @@ Seeded &seeded(FbMode mode)
         throw std::runtime_error("product database not created");
     kvInitialData::CreateInitialData(p->tr);
     p->tr.commitIfActive();
-    kv::fb::Transaction t(p->db);
+    kv::fb::Transaction t(p->db, "test", "t");
     auto exec = [&](const QString &sql, const QVariantList &params = {}) {
         kv::fb::Statement st(p->db, t, sql);
         for (int i = 0; i < params.size(); ++i)
@@ -896,14 +896,14 @@ TEST_P(WebServer, TheStartCheckNamesMissingProceduresAndGrants)
     Seeded &s = seeded(GetParam());
     const QString user = QStringLiteral("KVWEB_RECHTE");
     auto exec = [&](const QString &sql) {
-        kv::fb::Transaction t(s.p->db);
+        kv::fb::Transaction t(s.p->db, "test", "t");
         kv::fb::Statement(s.p->db, t, sql).execute();
         t.commit();
     };
     if (GetParam() == FbMode::Server)
         exec("create or alter user " + user + " password 'geheim12'");
     auto grantAll = [&] {
-        kv::fb::Transaction t(s.p->db);
+        kv::fb::Transaction t(s.p->db, "test", "t");
         for (const QString &line : kvHTTPServerGrants::Script(user))
             if (line.startsWith("GRANT"))
                 kv::fb::Statement(s.p->db, t, line.chopped(1)).execute();
@@ -967,7 +967,7 @@ TEST_P(WebServer, ADatabaseOfAnotherSchemaIsRefused)
     const QVariant date = s.p->scalar("select DATUM from HVS$UPDATE where ID=0");
     ASSERT_FALSE(script.isEmpty());
     auto store = [&](const QString &sql, const QVariant &day) {
-        kv::fb::Transaction t(s.p->db);
+        kv::fb::Transaction t(s.p->db, "test", "t");
         kv::fb::Statement st(s.p->db, t, "update HVS$UPDATE set SQL=?, DATUM=? where ID=0");
         st.param(0).setString(sql);
         st.param(1).setValue(day);
@@ -1195,7 +1195,7 @@ TEST_P(WebServer, AdisDownloadsWithoutAndWithLogin)
     // What the module writes for the same address and period on its own connection.
     auto expected = [&](int address, int flags, bool supplier, const char *from, const char *to) {
         Seeded &s = seeded(GetParam());
-        kv::fb::Transaction tr(s.p->db);
+        kv::fb::Transaction tr(s.p->db, "test", "tr");
         QBuffer out;
         out.open(QIODevice::WriteOnly);
         dm_AdisExport::ExportToStream(tr, address, flags, supplier, kv::StrToDate(from), kv::StrToDate(to), true, out);
@@ -1278,7 +1278,7 @@ TEST_P(WebServer, TheWholeApiWorksWithOnlyTheGrantsOfTheScript)
     Seeded &s = seeded(GetParam());
     const QString user = QStringLiteral("KVWEB_RECHTE");
     {
-        kv::fb::Transaction t(s.p->db);
+        kv::fb::Transaction t(s.p->db, "test", "t");
         if (GetParam() == FbMode::Server) {
             kv::fb::Statement(s.p->db, t, "create or alter user " + user + " password 'geheim12'").execute();
             t.commit();

@@ -177,7 +177,7 @@ protected:
     }
     void exec(const QString &sql, const QVariantList &params = {})
     {
-        kv::fb::Transaction t(p_->db);
+        kv::fb::Transaction t(p_->db, "test", "t");
         kv::fb::Statement st(p_->db, t, sql);
         for (int i = 0; i < params.size(); ++i)
             st.param(i).setValue(params[i]);
@@ -224,7 +224,7 @@ TEST_P(AdisExportRun, BillingFileOfADairyAndMonth)
     a.Adresse = 7012;
     const QString file = dir.filePath(DefaultFileName(a));
     EXPECT_TRUE(file.endsWith("Abrechnung0012_20170301.csv"));
-    kv::fb::Transaction tr(p_->db);
+    kv::fb::Transaction tr(p_->db, "test", "tr");
     TLauf lauf;
     EXPECT_EQ(kvAdisExportAuswahl::Run(tr, a, file, lauf, nullptr), 1);
     QFile f(file);
@@ -262,7 +262,7 @@ TEST_P(AdisExportRun, AllDairiesDailyFilesAndTheirMarkers)
     };
     kv::SilentProgress progress;
     QStringList files;
-    kv::fb::Transaction tr(p_->db);
+    kv::fb::Transaction tr(p_->db, "test", "tr");
     EXPECT_EQ(kvAdisExportAuswahl::Run(tr, a, dir.filePath("x.ads"), lauf, &progress, &files), 3);
     EXPECT_EQ(progress.Position(), 3);
     ASSERT_EQ(files.size(), 3);
@@ -316,7 +316,7 @@ TEST_P(AdisExportRun, WorkHalfASecondAfterTheMarkerIsInTheNextDailyFile)
     TLauf lauf;
     lauf.TWTour = true;
     QStringList files;
-    kv::fb::Transaction tr(p_->db);
+    kv::fb::Transaction tr(p_->db, "test", "tr");
     for (const auto &[now, expected] : {std::pair{TDateTime::encode(2024, 3, 14, 10, 0, 0), "20240313"},
                                         std::pair{TDateTime::encode(2024, 3, 14, 11, 0, 0), "20240314"}}) {
         lauf.Now = now;

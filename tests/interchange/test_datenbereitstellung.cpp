@@ -61,7 +61,7 @@ protected:
     }
     void exec(const QString &sql, const QVariantList &params = {})
     {
-        kv::fb::Transaction t(p_->db);
+        kv::fb::Transaction t(p_->db, "test", "t");
         kv::fb::Statement st(p_->db, t, sql);
         for (int i = 0; i < params.size(); ++i)
             st.param(i).setValue(params[i]);
@@ -77,7 +77,7 @@ TEST_P(Datenbereitstellung, FilesOfMarkedSuppliersAndErrorLines)
 {
     QTemporaryDir tmp;
     const QString root = tmp.filePath("mailbox/fach"); // missing, parents too
-    kv::fb::Transaction tr(p_->db);
+    kv::fb::Transaction tr(p_->db, "test", "tr");
     const std::vector<TLieferant> list = Lieferanten(tr);
     ASSERT_EQ(list.size(), 5u);
     EXPECT_EQ(InfoText(int(list.size())), "Datenbereitstellung für 5 Lieferanten exportieren?");
@@ -118,7 +118,7 @@ TEST_P(Datenbereitstellung, AFailureRollsBackAndNamesTheSupplier)
 {
     exec("update KV_LIEFERANT set MAILBOXFACH='box'||ID");
     QTemporaryDir tmp;
-    kv::fb::Transaction tr(p_->db);
+    kv::fb::Transaction tr(p_->db, "test", "tr");
     const std::vector<TLieferant> list = Lieferanten(tr);
     int calls = 0;
     try {
@@ -139,7 +139,7 @@ TEST_P(Datenbereitstellung, AFailureRollsBackAndNamesTheSupplier)
 TEST_P(Datenbereitstellung, NoSupplierMarked)
 {
     exec("update KV_LIEFERANT set ADIS_BEREITST_AKTIV=0");
-    kv::fb::Transaction tr(p_->db);
+    kv::fb::Transaction tr(p_->db, "test", "tr");
     EXPECT_TRUE(Lieferanten(tr).empty());
     EXPECT_EQ(InfoText(0), "Keine Datenbereitstellung vorhanden!");
     for (const char *bad : {"", ".", "..", "a/b", "a\\b", "/etc"})

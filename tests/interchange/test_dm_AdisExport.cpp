@@ -25,7 +25,7 @@ const TDateTime kApril = TDateTime::encode(2017, 4, 1);
 // March 2017.
 void seed(kvtest::ProductDb &p)
 {
-    kv::fb::Transaction t(p.db);
+    kv::fb::Transaction t(p.db, "test", "t");
     auto exec = [&](const QString &sql, const QVariantList &params = {}) {
         kv::fb::Statement st(p.db, t, sql);
         for (int i = 0; i < params.size(); ++i)
@@ -119,7 +119,7 @@ protected:
     // The file of one export, or empty when none was written.
     QByteArray run(int address, int flags, bool supplier, TDateTime from, TDateTime to, bool force, QStringList *notes = nullptr)
     {
-        kv::fb::Transaction tr(p_->db);
+        kv::fb::Transaction tr(p_->db, "test", "tr");
         TdmAdisExport m;
         m.SetTransaction(&tr);
         m.Program = QStringLiteral("1.2.3.4");
@@ -272,7 +272,7 @@ TEST_P(AdisExport, NothingToWriteGivesNoFileUnlessForced)
     kvtest::expectGoldenBytes(forced, QStringLiteral("interchange/export_empty_forced.ads"));
 
     kvtest::TempDir tmp;
-    kv::fb::Transaction tr(p_->db);
+    kv::fb::Transaction tr(p_->db, "test", "tr");
     EXPECT_FALSE(dm_AdisExport::ExportAdis(tr, 7001, 1, false, false, kApril, TDateTime(), tmp.file("leer.ads")));
     EXPECT_FALSE(QFile::exists(tmp.file("leer.ads")));
     EXPECT_TRUE(dm_AdisExport::ExportAdis(tr, 7001, 1, false, false, kMarch, TDateTime(), tmp.file("maerz.ads")));

@@ -100,7 +100,7 @@ protected:
     }
     void exec(const QString &sql, const QVariantList &params = {})
     {
-        kv::fb::Transaction t(p_->db);
+        kv::fb::Transaction t(p_->db, "test", "t");
         kv::fb::Statement st(p_->db, t, sql);
         for (int i = 0; i < params.size(); ++i)
             st.param(i).setValue(params[i]);
@@ -149,7 +149,7 @@ protected:
     }
     QByteArray monthlyExport()
     {
-        kv::fb::Transaction tr(p_->db);
+        kv::fb::Transaction tr(p_->db, "test", "tr");
         TdmAdisExport m;
         m.SetTransaction(&tr);
         m.Program = QStringLiteral("1");
@@ -169,7 +169,7 @@ protected:
                                 "select ID||'/'||LIEF_MOLK||'/'||BDATUM||'/'||coalesce(BEW_STATUS,'-') from KV_BEWERTUNG order by ID",
                                 "select ID||'/'||BEWERTUNG||'/'||UERGEBNIS from KV_BEW_PROBE order by ID",
                                 "select ID||'/'||NUMMER from KV_LIEF_MOLK order by ID"}) {
-            kv::fb::Transaction t(p_->db);
+            kv::fb::Transaction t(p_->db, "test", "t");
             kv::fb::Statement st(p_->db, t, QString::fromLatin1(sql));
             st.execute();
             while (st.next())

@@ -81,7 +81,7 @@ TEST_P(LabMeanModeDb, FromTheLaboratorysFederalState)
     ProductDb p(fb(), fb().siblingPath(QStringLiteral("product")));
     ASSERT_EQ(p.open(), iboNewFile);
     kvInitialData::CreateInitialData(p.tr);
-    kv::fb::Transaction tr(p.db);
+    kv::fb::Transaction tr(p.db, "test", "tr");
     EXPECT_EQ(LabMeanMode(tr, 1), 0); // the laboratory's address names no state yet
     tr.commitIfActive();
     for (const char *sql : {"update KV_ADRESSE set LAND = 7 where ID = 1",

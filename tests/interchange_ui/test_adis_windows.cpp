@@ -163,7 +163,7 @@ protected:
     // Our own monthly file of dairy 4701, March 2017.
     QByteArray monthlyExport()
     {
-        kv::fb::Transaction tr(dmDB->db);
+        kv::fb::Transaction tr(dmDB->db, "test", "tr");
         TdmAdisExport m;
         m.SetTransaction(&tr);
         m.Program = QStringLiteral("1");

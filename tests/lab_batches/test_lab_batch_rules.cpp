@@ -137,7 +137,7 @@ protected:
     }
     QStringList write(int batch, int status, bool separate, bool writeRows = false)
     {
-        kv::fb::Transaction tr(db());
+        kv::fb::Transaction tr(db(), "test", "tr");
         kvLaborwerte::TWriteBatch w;
         w.BatchId = batch;
         w.TargetStatus = status;
@@ -267,7 +267,7 @@ TEST_P(LabBatchWrite, ABatchTakenOverMeanwhileIsNotDeleted)
         batchprobe(b);
         if (c.locked)
             exec(QStringLiteral("update KV_BATCHLAB set SPERRE=1 where ID=%1").arg(b));
-        kv::fb::Transaction tr(db());
+        kv::fb::Transaction tr(db(), "test", "tr");
         try {
             kvLaborwerte::DeleteBatch(db(), tr, b);
             tr.commit();

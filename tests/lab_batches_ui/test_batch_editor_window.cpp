@@ -107,7 +107,7 @@ TEST_P(BatchEditorWindow, LoadsWithFootersAndTabsThenStornoOnThreeRowsIsSaved)
     EXPECT_FALSE(f.SeparatedPart());
     EXPECT_FALSE(kvguitest::ChildNamed<QLabel>(&f, "lGetrennterDatenteil")->isVisibleTo(&f));
     EXPECT_TRUE(kvguitest::ChildNamed<QAction>(&f, "acLaborBatchDel")->isEnabled());
-    EXPECT_EQ(f.findChild<QPushButton *>("btnFertig")->text(), QStringLiteral("Fertig"));
+    EXPECT_EQ(f.btnFertig()->text(), QStringLiteral("Fertig"));
     // fat 4.1 and protein 3.4 in every row; no cell count in the file
     EXPECT_EQ(f.FooterText(QStringLiteral("FETT")), QStringLiteral("4,10"));
     EXPECT_EQ(f.FooterText(QStringLiteral("EIW")), QStringLiteral("3,40"));
@@ -148,8 +148,8 @@ TEST_P(BatchEditorWindow, LoadsWithFootersAndTabsThenStornoOnThreeRowsIsSaved)
     EXPECT_EQ(f.Grid()->Model()->RowValue(r2, QStringLiteral("P_BKZ")).toInt(), 6);
     EXPECT_TRUE(f.Grid()->Model()->RowValue(r0, QStringLiteral("P_BKZ")).isNull());
     tourShot(&f, QStringLiteral("fm_Laborwerte_storno"));
-    ASSERT_TRUE(f.findChild<QPushButton *>("btnOK")->isEnabled());
-    f.findChild<QPushButton *>("btnOK")->click();
+    ASSERT_TRUE(f.btnOK()->isEnabled());
+    f.btnOK()->click();
     EXPECT_EQ(f.ModalResult(), mrOk);
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(count(QStringLiteral("select count(*) from KV_PROBE where P_BKZ=6 and ID in (%1,%2,%3)").arg(p1).arg(p2).arg(p3)), 2);
@@ -198,8 +198,8 @@ TEST_P(BatchEditorWindow, FertigSeparatesTheSamplesWithoutTourAndThePartStays)
         TfmLaborwerte f(nullptr, db(), 5, true);
         f.Load(lab, 0, true);
         f.show();
-        ASSERT_TRUE(f.findChild<QPushButton *>("btnFertig")->isEnabled());
-        f.findChild<QPushButton *>("btnFertig")->click();
+        ASSERT_TRUE(f.btnFertig()->isEnabled());
+        f.btnFertig()->click();
         EXPECT_EQ(f.ModalResult(), mrOk);
     }
     ASSERT_EQ(boxes.texts, QStringList{QStringLiteral("Batchproben trennen")});
@@ -224,7 +224,7 @@ TEST_P(BatchEditorWindow, FertigSeparatesTheSamplesWithoutTourAndThePartStays)
     EXPECT_FALSE(kvguitest::ChildNamed<QPushButton>(&f, "btnDel")->isEnabled());
     ASSERT_EQ(f.Rows().RecordCount(), 1);
     tourShot(&f, QStringLiteral("fm_Laborwerte_getrennt"));
-    f.findChild<QPushButton *>("btnFertig")->click();
+    f.btnFertig()->click();
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(status("KV_BATCHLAB", part), 8);
 }
@@ -257,7 +257,7 @@ TEST_P(BatchEditorWindow, TheExaminationDateLiesBetweenTheSamplingDayAndTheRunTi
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(f.Kopf().FieldByName(QStringLiteral("UDATUM"))->AsDate(), QDate(2026, 3, 15));
     EXPECT_TRUE(f.Modified());
-    f.findChild<QPushButton *>("btnOK")->click();
+    f.btnOK()->click();
     EXPECT_EQ(f.ModalResult(), mrOk);
     EXPECT_EQ(scalar(QStringLiteral("select UDATUM from KV_BATCHLAB where ID=%1").arg(lab)).toDate(), QDate(2026, 3, 15));
 }
@@ -288,7 +288,7 @@ TEST_P(BatchEditorWindow, TrennenDetachesTheValuesOfASecondFile)
     EXPECT_TRUE(f.Rows().FieldByName(QStringLiteral("MMENGE"))->IsNull());
     EXPECT_FALSE(f.Rows().FieldByName(QStringLiteral("FETT"))->IsNull()) << "the file's own value stays";
     EXPECT_EQ(f.FooterText(QStringLiteral("MMENGE")), QStringLiteral("100,0")) << "(120 + 80) / 2";
-    f.findChild<QPushButton *>("btnOK")->click();
+    f.btnOK()->click();
     EXPECT_EQ(f.ModalResult(), mrOk);
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(count(QStringLiteral("select count(*) from KV_PROBE_AWERTE where PROBE=%1").arg(p1)), 0);
@@ -306,7 +306,7 @@ TEST_P(BatchEditorWindow, ASaveMadeToFailWritesNothingAndKeepsTheEditorOpen)
     f.Load(lab, 0, true);
     f.show();
     storno(f, {rowOf(f, "PROBE", p1)});
-    f.findChild<QPushButton *>("btnOK")->click();
+    f.btnOK()->click();
     ASSERT_EQ(boxes.texts.size(), 1);
     EXPECT_TRUE(boxes.texts.first().contains(QStringLiteral("refused by test"))) << boxes.texts.first().toStdString();
     EXPECT_NE(f.ModalResult(), mrOk);
@@ -318,7 +318,7 @@ TEST_P(BatchEditorWindow, ASaveMadeToFailWritesNothingAndKeepsTheEditorOpen)
     // the rows are still there: with the trigger gone the same save goes through
     exec(QStringLiteral("drop trigger KV_TEST_REFUSE"));
     boxes.texts.clear();
-    f.findChild<QPushButton *>("btnOK")->click();
+    f.btnOK()->click();
     EXPECT_EQ(f.ModalResult(), mrOk);
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(scalar(QStringLiteral("select P_BKZ from KV_PROBE where ID=%1").arg(p1)).toInt(), 6);
@@ -357,8 +357,8 @@ TEST_P(BatchEditorWindow, BatchAbschliessenWritesTheRowsAndTheSeparationInOneCom
         f.Load(lab, 0, true);
         f.show();
         QApplication::processEvents();
-        EXPECT_EQ(f.findChild<QPushButton *>("btnFertig")->text(), QStringLiteral("Batch abschließen"));
-        ASSERT_TRUE(f.findChild<QPushButton *>("btnFertig")->isEnabled());
+        EXPECT_EQ(f.btnFertig()->text(), QStringLiteral("Batch abschließen"));
+        ASSERT_TRUE(f.btnFertig()->isEnabled());
         // "trennen" on the first supplier's row, then the fat of the second typed in, not posted
         select(f, {rowOf(f, "PROBE", p1)}, "FETT");
         ASSERT_TRUE(kvguitest::ChildNamed<QAction>(&f, "acTWTour_Del")->isEnabled());
@@ -367,7 +367,7 @@ TEST_P(BatchEditorWindow, BatchAbschliessenWritesTheRowsAndTheSeparationInOneCom
         f.Rows().Edit();
         f.Rows().FieldByName(QStringLiteral("FETT"))->SetAsFloat(4.55);
         EXPECT_TRUE(f.Modified());
-        f.findChild<QPushButton *>("btnFertig")->click();
+        f.btnFertig()->click();
         ASSERT_GE(boxes.texts.size(), 1);
         EXPECT_EQ(boxes.texts.first(), QStringLiteral("Labordatei \"LAB0311.DAT\" wirklich abschließen?"));
         if (c.refuse) {
@@ -398,12 +398,12 @@ TEST_P(BatchEditorWindow, ABatchTakenOverWhileOpenIsRefusedAndStaysClosed)
     // another program's takeover closes the batch meanwhile
     {
         auto other = otherAttachment();
-        kv::fb::Transaction t(*other);
+        kv::fb::Transaction t(*other, "test", "t");
         kv::fb::Statement q(*other, t, QStringLiteral("update KV_BATCHLAB set STATUS=9 where ID=%1").arg(lab));
         q.execute();
         t.commit();
     }
-    f.findChild<QPushButton *>("btnOK")->click();
+    f.btnOK()->click();
     ASSERT_EQ(boxes.texts.size(), 1);
     EXPECT_EQ(boxes.texts.first(), QStringLiteral("Labordatei LAB0311.DAT kann nicht mehr bearbeitet werden. Sie wurde schon übernommen!"));
     EXPECT_NE(f.ModalResult(), mrOk);
@@ -411,7 +411,7 @@ TEST_P(BatchEditorWindow, ABatchTakenOverWhileOpenIsRefusedAndStaysClosed)
     EXPECT_EQ(count(QStringLiteral("select count(*) from KV_PROBE where P_BKZ=6")), 0);
     // "Abbrechen" asks before the changes go
     boxes.answer = QStringLiteral("Ja");
-    f.findChild<QPushButton *>("btnAbbrechen")->click();
+    f.btnAbbrechen()->click();
     QApplication::processEvents();
     EXPECT_EQ(boxes.texts.last(), QStringLiteral("Änderungen verwerfen!"));
     EXPECT_FALSE(f.isVisible());
@@ -429,9 +429,9 @@ TEST_P(BatchEditorWindow, TheInformationModeOnlyShows)
     EXPECT_EQ(f.Rows().RecordCount(), 4);
     for (QAction *a : {f.acSpeichern(), kvguitest::ChildNamed<QAction>(&f, "acLabBatchFertig"), kvguitest::ChildNamed<QAction>(&f, "acLaborBatchDel"), f.acWert_Storno(), kvguitest::ChildNamed<QAction>(&f, "acTWTour_Del"), f.acAbbrechen()})
         EXPECT_FALSE(a->isVisible()) << a->text().toStdString();
-    EXPECT_FALSE(f.findChild<QPushButton *>("btnOK")->isVisible());
-    EXPECT_FALSE(f.findChild<QPushButton *>("btnFertig")->isVisible());
-    EXPECT_EQ(f.findChild<QPushButton *>("btnAbbrechen")->text(), QStringLiteral("Ende"));
+    EXPECT_FALSE(f.btnOK()->isVisible());
+    EXPECT_FALSE(f.btnFertig()->isVisible());
+    EXPECT_EQ(f.btnAbbrechen()->text(), QStringLiteral("Ende"));
     EXPECT_TRUE(f.acInfoLieferant()->isVisible());
     tourShot(&f, QStringLiteral("fm_Laborwerte_info"));
 }
@@ -461,7 +461,7 @@ TEST_P(BatchEditorWindow, CancelMarksOfTheLoadRulesAreWrittenByFertigWithoutOthe
     const int r2 = rowOf(f, "PROBE", sampleOf("77000002"));
     EXPECT_NE(f.Grid()->Model()->RowValue(r2, QStringLiteral("FETT_BKZ")).toInt(), 6);
     EXPECT_FALSE(f.Modified());
-    f.findChild<QPushButton *>("btnFertig")->click();
+    f.btnFertig()->click();
     EXPECT_EQ(f.ModalResult(), mrOk);
     EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("Batchproben trennen")});
     EXPECT_EQ(status("KV_BATCHLAB", lab), 8);
@@ -487,7 +487,7 @@ TEST_P(BatchEditorWindow, FertigSetsTheLinkedBatchesAndSaysSo)
     TfmLaborwerte f(nullptr, db(), 5, true);
     f.Load(lab, 0, true);
     f.show();
-    f.findChild<QPushButton *>("btnFertig")->click();
+    f.btnFertig()->click();
     EXPECT_EQ(f.ModalResult(), mrOk);
     EXPECT_EQ(boxes.texts, (QStringList{QStringLiteral("Batchproben trennen"),
                                         QStringLiteral("Achtung!! Bei folgenden Labordateien 'C0313.DAT' musste zusätzlich der Status 'Fertig' gesetzt werden.")}));
@@ -532,7 +532,7 @@ TEST_P(BatchEditorWindow, TheAdditionalAnalysisExportGetsTheEditorsRowsAndTransa
     f.Actions()->UpdateActions();
     ASSERT_TRUE(kvguitest::ChildNamed<QAction>(&f, "acZusatzanzeige")->isEnabled());
     kvguitest::ChildNamed<QAction>(&f, "acZusatzanzeige")->trigger();
-    f.findChild<QPushButton *>("btnFertig")->click();
+    f.btnFertig()->click();
     EXPECT_EQ(f.ModalResult(), mrOk) << boxes.texts.join(QLatin1Char('\n')).toStdString();
     ASSERT_EQ(seen.size(), 2);
     for (int i = 0; i < 2; ++i) {

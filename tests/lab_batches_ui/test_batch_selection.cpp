@@ -69,7 +69,7 @@ protected:
     {
         QList<int> out;
         for (int r = 0; r < f.OwnQuery().RecordCount(); ++r)
-            out << f.Grid->Model()->RowValue(r, QStringLiteral("BATCHLAB")).toInt();
+            out << f.Grid()->Model()->RowValue(r, QStringLiteral("BATCHLAB")).toInt();
         return out;
     }
     static QList<int> groups(TfmAuswLabBatch &f)
@@ -81,7 +81,7 @@ protected:
     }
     static QString text(TfmAuswLabBatch &f, int row, const char *field)
     {
-        return f.Grid->Model()->RowDisplayText(row, QString::fromLatin1(field));
+        return f.Grid()->Model()->RowDisplayText(row, QString::fromLatin1(field));
     }
     static int dayNumber(const QDate &d) { return int(kv::TDateTime::fromDate(d).value()); }
 
@@ -100,31 +100,31 @@ TEST_P(AuswLabBatchWindow, ListsGroupsTabsSortsAndDeletes)
     QApplication::processEvents();
     // one row per file, examination date first
     ASSERT_EQ(batchesShown(f), (QList<int>{lab2_, lab1_}));
-    EXPECT_EQ(f.cbSortierung->currentIndex(), 1);
+    EXPECT_EQ(f.cbSortierung()->currentIndex(), 1);
     EXPECT_EQ(text(f, 1, "BATCH_LABOR"), QStringLiteral("LAB1.DAT"));
     EXPECT_EQ(text(f, 1, "OHNE_TW_PROBE"), QStringLiteral("2")) << "both samples joined";
     EXPECT_EQ(text(f, 0, "OHNE_TW_PROBE"), QString()) << "none joined";
     EXPECT_EQ(text(f, 1, "BATCHLAB_AS"), QStringLiteral("zugeordnet"));
     EXPECT_EQ(text(f, 0, "BATCHLAB_AS"), QStringLiteral("offen"));
     EXPECT_EQ(text(f, 1, "UDATUM"), d_.addDays(3).toString(QStringLiteral("dd.MM.yy")));
-    EXPECT_FALSE(f.Grid->Bands()[1].Visible) << "no tanker details at display 0";
+    EXPECT_FALSE(f.Grid()->Bands()[1].Visible) << "no tanker details at display 0";
     EXPECT_FALSE(f.btnAnzeigen->isVisible());
     EXPECT_TRUE(f.pAnzeigeLaborwerte->isVisible());
 
     // with the tours: LAB1 once per tour, its cells merged, the tanker band beside the pinned one
-    f.cbEinstAnzeige->setCurrentIndex(1);
+    f.cbEinstAnzeige()->setCurrentIndex(1);
     ASSERT_EQ(batchesShown(f), (QList<int>{lab2_, lab1_, lab1_}));
-    EXPECT_TRUE(f.Grid->Bands()[0].Fixed);
-    EXPECT_TRUE(f.Grid->Bands()[1].Visible);
+    EXPECT_TRUE(f.Grid()->Bands()[0].Fixed);
+    EXPECT_TRUE(f.Grid()->Bands()[1].Visible);
     EXPECT_EQ(groups(f), (QList<int>{1, 2, 2}));
-    const int nameCol = f.Grid->Model()->ColumnOfField(QStringLiteral("BATCH_LABOR"));
-    EXPECT_EQ(f.Grid->MergedRowSpan(1, nameCol), 2);
-    EXPECT_EQ(f.Grid->MergedRowSpan(0, nameCol), 1);
+    const int nameCol = f.Grid()->Model()->ColumnOfField(QStringLiteral("BATCH_LABOR"));
+    EXPECT_EQ(f.Grid()->MergedRowSpan(1, nameCol), 2);
+    EXPECT_EQ(f.Grid()->MergedRowSpan(0, nameCol), 1);
     EXPECT_EQ(text(f, 1, "BATCH_PDATUM"),
               QStringLiteral("%1 - %2").arg(d_.toString(QStringLiteral("dd.MM.yy")), d_.addDays(2).toString(QStringLiteral("dd.MM.yy"))));
     {
         // a sampling period of more than a day warns; the single-day tours do not
-        const auto *model = f.Grid->Model();
+        const auto *model = f.Grid()->Model();
         const int period = model->ColumnOfField(QStringLiteral("BATCH_PDATUM"));
         EXPECT_TRUE(model->data(model->index(1, period), Qt::FontRole).value<QFont>().bold());
         EXPECT_FALSE(model->data(model->index(0, period), Qt::FontRole).value<QFont>().bold());
@@ -141,11 +141,11 @@ TEST_P(AuswLabBatchWindow, ListsGroupsTabsSortsAndDeletes)
     tourShot(&f, QStringLiteral("fm_AuswLabBatch_Touren"));
 
     // re-sorting by name renumbers the groups in the new order
-    f.cbSortierung->setCurrentIndex(2);
+    f.cbSortierung()->setCurrentIndex(2);
     ASSERT_EQ(batchesShown(f), (QList<int>{lab1_, lab1_, lab2_}));
     EXPECT_EQ(groups(f), (QList<int>{1, 1, 2}));
     EXPECT_EQ((QList<int>{f.TWagenW(0), f.TWagenW(1), f.TWagenW(2)}), (QList<int>{1, 2, 3}));
-    EXPECT_EQ(f.Grid->MergedRowSpan(0, nameCol), 2);
+    EXPECT_EQ(f.Grid()->MergedRowSpan(0, nameCol), 2);
 
     // the tabs; the groups follow what is shown
     struct TabCase {
@@ -154,7 +154,7 @@ TEST_P(AuswLabBatchWindow, ListsGroupsTabsSortsAndDeletes)
     } tabs[] = {{1, {lab1_, lab1_, lab2_}}, {2, {}}, {3, {lab1_, lab1_}}, {4, {lab2_}}, {0, {lab1_, lab1_, lab2_}}};
     for (const TabCase &c : tabs) {
         SCOPED_TRACE(c.tab);
-        f.Tabs->setCurrentIndex(c.tab);
+        f.Tabs()->setCurrentIndex(c.tab);
         EXPECT_EQ(batchesShown(f), c.shown);
         if (c.tab == 4) {
             EXPECT_EQ(groups(f), QList<int>{1});
@@ -164,13 +164,13 @@ TEST_P(AuswLabBatchWindow, ListsGroupsTabsSortsAndDeletes)
     // tanker files without a laboratory file join at display 2
     const QList<int> t3 = importTanker(QStringLiteral("SELTW3.DAT"), {makHeader(3, 1, 1, 61, d_, QStringLiteral("0700")),
                                                                       makSample(611, QStringLiteral("0710"), QStringLiteral("81000009"), 40, 900)});
-    f.cbEinstAnzeige->setCurrentIndex(2);
+    f.cbEinstAnzeige()->setCurrentIndex(2);
     ASSERT_EQ(f.OwnQuery().RecordCount(), 4);
-    EXPECT_EQ(f.Grid->Model()->RowValue(3, QStringLiteral("TOUR")).toInt(), t3[0]);
+    EXPECT_EQ(f.Grid()->Model()->RowValue(3, QStringLiteral("TOUR")).toInt(), t3[0]);
     f.SelectRow(3);
-    EXPECT_FALSE(f.btnOK->isEnabled()) << "no laboratory file to open";
+    EXPECT_FALSE(f.btnOK()->isEnabled()) << "no laboratory file to open";
     EXPECT_FALSE(f.btnLaborBatchDel->isEnabled());
-    f.cbEinstAnzeige->setCurrentIndex(0);
+    f.cbEinstAnzeige()->setCurrentIndex(0);
 
     // the deletion rule: tour working mode keeps files with joined samples
     f.SelectRow(batchesShown(f).indexOf(lab1_));
@@ -261,30 +261,30 @@ TEST_P(AuswLabBatchWindow, OpensRefusesTakenOverFilesAndPicks)
         QApplication::processEvents();
         f.cbSchnellansicht->setCurrentIndex(1);
         f.SelectRow(batchesShown(f).indexOf(lab1_));
-        f.btnOK->click();
+        f.btnOK()->click();
         QApplication::processEvents();
         EXPECT_EQ(opened_, (QList<QList<int>>{{lab1_, 2}})) << "\"ohne Vorproben \" opens in mode 2";
         EXPECT_TRUE(f.isVisible()) << "the working list stays open";
         f.cbSchnellansicht->setCurrentIndex(2);
-        f.btnOK->click();
+        f.btnOK()->click();
         EXPECT_EQ(opened_.last(), (QList<int>{lab1_, 4}));
 
         // taken over by another program meanwhile: refused, the list reloaded
         auto other = otherAttachment();
         {
-            kv::fb::Transaction tr(*other);
+            kv::fb::Transaction tr(*other, "test", "tr");
             kv::fb::Statement(*other, tr, QStringLiteral("update KV_BATCHLAB set SPERRE=current_connection where ID=%1").arg(lab1_)).execute();
             tr.commit();
         }
         f.SelectRow(batchesShown(f).indexOf(lab1_));
-        f.btnOK->click();
+        f.btnOK()->click();
         QApplication::processEvents();
         EXPECT_EQ(boxes.texts.last(), QStringLiteral("Labordatei LAB1.DAT kann nicht mehr bearbeitet werden. Sie wurde schon übernommen!"));
         EXPECT_EQ(opened_.size(), 2);
         // closed meanwhile: refused the same way
         exec(QStringLiteral("update KV_BATCHLAB set STATUS=9 where ID=%1").arg(lab2_));
         f.SelectRow(batchesShown(f).indexOf(lab2_));
-        f.btnOK->click();
+        f.btnOK()->click();
         QApplication::processEvents();
         EXPECT_EQ(boxes.texts.last(), QStringLiteral("Labordatei LAB2.DAT kann nicht mehr bearbeitet werden. Sie wurde schon übernommen!"));
         EXPECT_EQ(batchesShown(f), QList<int>{lab1_}) << "the closed file left the list";
@@ -301,10 +301,10 @@ TEST_P(AuswLabBatchWindow, OpensRefusesTakenOverFilesAndPicks)
         QApplication::processEvents();
         EXPECT_EQ(batchesShown(f), QList<int>{lab2_});
         EXPECT_FALSE(f.btnLaborBatchDel->isVisible());
-        EXPECT_FALSE(f.cbEinstAnzeige->isVisible());
+        EXPECT_FALSE(f.cbEinstAnzeige()->isVisible());
         EXPECT_FALSE(f.pAnzeigeLaborwerte->isVisible());
         f.SelectRow(0);
-        f.btnOK->click();
+        f.btnOK()->click();
         EXPECT_EQ(opened_.last(), (QList<int>{lab2_, 1}));
     }
     // kind 4: files with open samples examined on or after the date; OK chooses
@@ -320,14 +320,14 @@ TEST_P(AuswLabBatchWindow, OpensRefusesTakenOverFilesAndPicks)
         QApplication::processEvents();
         EXPECT_EQ(batchesShown(f), c.shown);
         EXPECT_TRUE(f.btnAnzeigen->isVisible());
-        EXPECT_EQ(f.btnAbbrechen->text(), QStringLiteral("Abbrechen"));
+        EXPECT_EQ(f.btnAbbrechen()->text(), QStringLiteral("Abbrechen"));
         if (c.shown.isEmpty())
             continue;
         f.SelectRow(0);
         f.btnAnzeigen->click();
         EXPECT_EQ(opened_.last(), (QList<int>{lab2_, 1})) << "\"Anzeigen\" opens for information";
         EXPECT_TRUE(f.isVisible());
-        f.btnOK->click();
+        f.btnOK()->click();
         EXPECT_EQ(f.ModalResult(), mrOk);
         EXPECT_EQ(f.CurrentId(), std::optional<qint64>(lab2_));
     }
@@ -376,8 +376,8 @@ TEST_P(AuswLabBatchWindow, KeepsPlaceSortAndDisplayPerKind)
         f.Init(1, 0);
         f.show();
         QApplication::processEvents();
-        f.cbSortierung->setCurrentIndex(2);
-        f.cbEinstAnzeige->setCurrentIndex(1);
+        f.cbSortierung()->setCurrentIndex(2);
+        f.cbEinstAnzeige()->setCurrentIndex(1);
         f.resize(500, 300);
         f.move(40, 90);
     }
@@ -385,12 +385,12 @@ TEST_P(AuswLabBatchWindow, KeepsPlaceSortAndDisplayPerKind)
         TfmAuswLabBatch f(db(), false);
         f.Init(1, 0);
         EXPECT_EQ(f.pos(), QPoint(40, 90));
-        EXPECT_EQ(f.cbSortierung->currentIndex(), 2);
-        EXPECT_EQ(f.cbEinstAnzeige->currentIndex(), 1);
+        EXPECT_EQ(f.cbSortierung()->currentIndex(), 2);
+        EXPECT_EQ(f.cbEinstAnzeige()->currentIndex(), 1);
         TfmAuswLabBatch g(db(), false);
         g.Init(4, 0);
         EXPECT_NE(g.pos(), QPoint(40, 90)) << "kind 4 keeps its own place";
-        EXPECT_EQ(g.cbEinstAnzeige->currentIndex(), 0) << "the display choice is the main window's";
+        EXPECT_EQ(g.cbEinstAnzeige()->currentIndex(), 0) << "the display choice is the main window's";
     }
 }
 

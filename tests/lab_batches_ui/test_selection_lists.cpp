@@ -126,7 +126,7 @@ protected:
     {
         QList<int> out;
         for (int r = 0; r < f.Query().RecordCount(); ++r)
-            out << f.Grid->Model()->RowValue(r, QString::fromLatin1(key)).toInt();
+            out << f.Grid()->Model()->RowValue(r, QString::fromLatin1(key)).toInt();
         return out;
     }
     // A closed combo box steps through its entries with the arrow keys.
@@ -173,9 +173,8 @@ TEST_P(SelectionLists, TabsSortAndViewAsAPersonChoosesThem)
         const TFormPtr<TkvSelectList> f(c.open(db()));
         f->show();
         QApplication::processEvents();
-        auto *tabs = f->findChild<QTabBar *>(QString::fromLatin1(c.tabBar));
-        auto *sort = f->findChild<QComboBox *>(QStringLiteral("cbSortierung"));
-        auto *view = f->findChild<QComboBox *>(QStringLiteral("cbEinstAnzeige"));
+        QTabBar *tabs = f->Tabs();
+        QComboBox *sort = f->cbSortierung(), *view = f->cbEinstAnzeige();
         ASSERT_TRUE(tabs && sort && view);
 
         // the tool row: tabs in their order above the grid, the choices' entries
@@ -188,7 +187,7 @@ TEST_P(SelectionLists, TabsSortAndViewAsAPersonChoosesThem)
         }
         EXPECT_EQ(captions, c.tabs);
         EXPECT_EQ(visibleTabs, c.tabsOfView0);
-        EXPECT_LT(tabs->geometry().bottom(), f->Grid->geometry().top());
+        EXPECT_LT(tabs->geometry().bottom(), f->Grid()->geometry().top());
         QStringList sorts, views;
         for (int i = 0; i < sort->count(); ++i)
             sorts << sort->itemText(i);
@@ -198,7 +197,7 @@ TEST_P(SelectionLists, TabsSortAndViewAsAPersonChoosesThem)
         EXPECT_EQ(sorts, c.sorts);
         EXPECT_EQ(views, c.views);
         EXPECT_EQ(view->currentIndex(), 0);
-        EXPECT_FALSE(f->Grid->Bands()[c.detailBand].Visible);
+        EXPECT_FALSE(f->Grid()->Bands()[c.detailBand].Visible);
 
         pick(sort, 1);
         tourShot(f.get(), QStringLiteral("%1_choices").arg(QLatin1String(c.tabBar)));
@@ -212,8 +211,8 @@ TEST_P(SelectionLists, TabsSortAndViewAsAPersonChoosesThem)
 
         // the view choice: the detail band joins, pinned beside the first
         pick(view, 1);
-        EXPECT_TRUE(f->Grid->Bands()[c.detailBand].Visible);
-        EXPECT_TRUE(f->Grid->Bands()[0].Fixed);
+        EXPECT_TRUE(f->Grid()->Bands()[c.detailBand].Visible);
+        EXPECT_TRUE(f->Grid()->Bands()[0].Fixed);
         for (const SortRows &s : c.sortRows) {
             SCOPED_TRACE(s.sort);
             pick(sort, s.sort);
@@ -238,18 +237,18 @@ TEST_P(SelectionLists, TheNextOpeningKeepsSortAndView)
             f->show();
             QApplication::processEvents();
             // the order stays with the view choice, which reads the rows again
-            pick(f->findChild<QComboBox *>(QStringLiteral("cbSortierung")), c.sortRows.first().sort);
-            pick(f->findChild<QComboBox *>(QStringLiteral("cbEinstAnzeige")), 1);
+            pick(f->cbSortierung(), c.sortRows.first().sort);
+            pick(f->cbEinstAnzeige(), 1);
             EXPECT_EQ(shown(*f, c.key), c.sortRows.first().rows);
             f->close();
         }
         const TFormPtr<TkvSelectList> g(c.open(db()));
         g->show();
         QApplication::processEvents();
-        EXPECT_EQ(g->findChild<QComboBox *>(QStringLiteral("cbSortierung"))->currentIndex(), c.sortRows.first().sort);
-        EXPECT_EQ(g->findChild<QComboBox *>(QStringLiteral("cbEinstAnzeige"))->currentIndex(), 1);
+        EXPECT_EQ(g->cbSortierung()->currentIndex(), c.sortRows.first().sort);
+        EXPECT_EQ(g->cbEinstAnzeige()->currentIndex(), 1);
         EXPECT_EQ(shown(*g, c.key), c.sortRows.first().rows);
-        EXPECT_TRUE(g->Grid->Bands()[c.detailBand].Visible);
+        EXPECT_TRUE(g->Grid()->Bands()[c.detailBand].Visible);
         g->close();
     }
 }

@@ -235,7 +235,7 @@ TEST_P(Probe, SaveProbeTwiceLeavesOneValueRowPerKind)
     src.FindField(QStringLiteral("MMENGE"))->SetAsFloat(1000);
     src.Post();
 
-    kv::fb::Transaction tr(db());
+    kv::fb::Transaction tr(db(), "test", "tr");
     struct Run {
         bool tourMode;
         QStringList key;

@@ -190,12 +190,12 @@ TEST_F(ImportFrames, TankerWizardImportsAndListsRefusedFiles)
     EXPECT_TRUE(question.startsWith(QStringLiteral("Tankwagendatei \"a_alt.dat\" ist vom")));
     ASSERT_EQ(fr->Wizard->ActivePage(), fr->wpFehler);
     EXPECT_EQ(fr->Wizard->BtnCancel()->Caption(), QStringLiteral("&Ende"));
-    ASSERT_EQ(fr->Rows.RecordCount(), 2);
-    fr->Rows.First();
-    EXPECT_EQ(fr->Rows.FieldByName(QStringLiteral("DATEI"))->AsString(), QStringLiteral("a_alt.dat"));
-    EXPECT_EQ(fr->Rows.FieldByName(QStringLiteral("MELDUNG"))->AsString(), QStringLiteral("Tankwagendatei zu alt"));
-    fr->Rows.Next();
-    EXPECT_EQ(fr->Rows.FieldByName(QStringLiteral("MELDUNG"))->AsString(), QStringLiteral("keine Tankwagendatei"));
+    ASSERT_EQ(fr->Rows().RecordCount(), 2);
+    fr->Rows().First();
+    EXPECT_EQ(fr->Rows().FieldByName(QStringLiteral("DATEI"))->AsString(), QStringLiteral("a_alt.dat"));
+    EXPECT_EQ(fr->Rows().FieldByName(QStringLiteral("MELDUNG"))->AsString(), QStringLiteral("Tankwagendatei zu alt"));
+    fr->Rows().Next();
+    EXPECT_EQ(fr->Rows().FieldByName(QStringLiteral("MELDUNG"))->AsString(), QStringLiteral("keine Tankwagendatei"));
     EXPECT_EQ(fr->pbAlle->value(), fr->pbAlle->maximum());
     EXPECT_EQ(p_->count(QStringLiteral("select count(*) from KV_PROBE")), 30);
     KeepPicture(&dlg, QStringLiteral("twagen_4_fehler"));
@@ -235,10 +235,10 @@ TEST_F(ImportFrames, AnalyserWizardRefusesKindsNotTicked)
     KeepPicture(&dlg, QStringLiteral("labor_2_dateien"));
     fr->Wizard->ButtonClick(1);
     ASSERT_EQ(fr->Wizard->ActivePage(), fr->wpFehler);
-    ASSERT_EQ(fr->Rows.RecordCount(), 1);
-    fr->Rows.First();
-    EXPECT_EQ(fr->Rows.FieldByName(QStringLiteral("DATEI"))->AsString(), QStringLiteral("bsc_01.lab"));
-    EXPECT_EQ(fr->Rows.FieldByName(QStringLiteral("MELDUNG"))->AsString(), QStringLiteral("BSC-Datei"));
+    ASSERT_EQ(fr->Rows().RecordCount(), 1);
+    fr->Rows().First();
+    EXPECT_EQ(fr->Rows().FieldByName(QStringLiteral("DATEI"))->AsString(), QStringLiteral("bsc_01.lab"));
+    EXPECT_EQ(fr->Rows().FieldByName(QStringLiteral("MELDUNG"))->AsString(), QStringLiteral("BSC-Datei"));
     EXPECT_EQ(p_->count(QStringLiteral("select count(*) from KV_BATCHPROBE")), 20);
     EXPECT_TRUE(QDir(folder()).entryList(QDir::Files).isEmpty());
     KeepPicture(&dlg, QStringLiteral("labor_4_fehler"));
@@ -323,9 +323,9 @@ TEST_F(ImportFrames, ARefusedTankerFileIsListedAndTheRunGoesOn)
             fr->Wizard->ButtonClick(1);
             fr->Wizard->ButtonClick(1);
             errorPage = fr->Wizard->ActivePage() == fr->wpFehler;
-            for (fr->Rows.First(); !fr->Rows.Eof(); fr->Rows.Next())
-                refused << fr->Rows.FieldByName(QStringLiteral("DATEI"))->AsString() + QStringLiteral(": ") +
-                               fr->Rows.FieldByName(QStringLiteral("MELDUNG"))->AsString();
+            for (fr->Rows().First(); !fr->Rows().Eof(); fr->Rows().Next())
+                refused << fr->Rows().FieldByName(QStringLiteral("DATEI"))->AsString() + QStringLiteral(": ") +
+                               fr->Rows().FieldByName(QStringLiteral("MELDUNG"))->AsString();
             KeepPicture(&dlg, QStringLiteral("twagen_5_abgelehnt"));
             if (dlg.isVisible())
                 fr->Wizard->BtnCancel()->Button()->click(); // "&Ende"
@@ -357,7 +357,7 @@ TEST(ImportEntries, TankerThenAnalyserFromTheMainMenu)
     kvTools::SetVerzeichnis(1, 1, lab);
     kvTools::SetVerzeichnis(1, 5, tmp.file(QStringLiteral("archiv")));
     {
-        kv::fb::Transaction t(dm->db);
+        kv::fb::Transaction t(dm->db, "test", "t");
         // the laboratory takes over fat, protein and cells: without kinds an analyser file is refused
         QStringList sqls{QStringLiteral("update KV_LABOR set ALTER_PROBENAHME=10 where ID=1"),
                          QStringLiteral("insert into KV_PUEBERN(ID,ADRESSE,JOB) values(9001,1,0)")};
@@ -399,9 +399,9 @@ TEST(ImportEntries, TankerThenAnalyserFromTheMainMenu)
     auto endOnErrors = [&](TkvDatenWizard *fr, TfmLeer *dlg) {
         if (fr->Wizard->ActivePage() != fr->wpFehler)
             return;
-        for (fr->Rows.First(); !fr->Rows.Eof(); fr->Rows.Next())
-            refused << fr->Rows.FieldByName(QStringLiteral("DATEI"))->AsString() + QStringLiteral(": ") +
-                           fr->Rows.FieldByName(QStringLiteral("MELDUNG"))->AsString();
+        for (fr->Rows().First(); !fr->Rows().Eof(); fr->Rows().Next())
+            refused << fr->Rows().FieldByName(QStringLiteral("DATEI"))->AsString() + QStringLiteral(": ") +
+                           fr->Rows().FieldByName(QStringLiteral("MELDUNG"))->AsString();
         dlg->reject();
     };
     auto drive = [&](TfmLeer &dlg, int) {
@@ -442,7 +442,7 @@ TEST(ImportEntries, TankerThenAnalyserFromTheMainMenu)
     EXPECT_EQ(cancelWhileImporting, QList<bool>({false, false}));
     EXPECT_TRUE(question.startsWith(QStringLiteral("Tankwagendatei \"tour_alt.dat\" ist vom")));
     {
-        kv::fb::Transaction t(dm->db);
+        kv::fb::Transaction t(dm->db, "test", "t");
         kv::fb::Statement probes(dm->db, t, QStringLiteral("select count(*) from KV_PROBE"));
         EXPECT_EQ(probes.scalar().toInt(), 30);
         probes.close();

@@ -1048,7 +1048,7 @@ TEST_F(ResultsWindows, AdditionalAnalysisImportListsItsErrorLinesAndKeepsItsValu
         EXPECT_EQ(form.Import()->mFehler->toPlainText().split(QLatin1Char('\n')),
                   QStringList({QStringLiteral("- 16_M.ar0 -"), QStringLiteral("1 von 2 Harnstoffuntersuchungen konnten übernommen werden."),
                                QStringLiteral("  16_M.ar0, Zeile 3: keine Probe zu Barcode \"40009169\" vom 10.03.24")}));
-        EXPECT_FALSE(form.Import()->Grid->isVisibleTo(&form));
+        EXPECT_FALSE(form.Import()->Grid()->isVisibleTo(&form));
         EXPECT_EQ(ende(form)->text(), QStringLiteral("&Ende"));
         shot(&form, "zusatzanalyse_fehler");
         // the protocol of the value stored follows the errors
@@ -1376,7 +1376,7 @@ TEST_F(ResultsWindows, ExportOnTheRowsAndTransactionOfTheEditor)
     dmDB->AutoAnalyzer = true;
     QTemporaryDir dir;
     kvTools::SetVerzeichnis(1, 18, dir.path());
-    kv::fb::Transaction tr(dmDB->db);
+    kv::fb::Transaction tr(dmDB->db, "test", "tr");
     tr.start();
     {
         kv::fb::Statement ins(dmDB->db, tr, QStringLiteral("insert into KV_BATCHLAB(ID,BATCH_LABOR,UDATUM,STATUS,JOB) "

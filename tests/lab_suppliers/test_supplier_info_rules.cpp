@@ -60,7 +60,7 @@ protected:
     // The dates of the rows a statement gives for the membership and month.
     QStringList rows(const QString &sql, int lm, const QDate &month)
     {
-        kv::fb::Transaction t(p_->db);
+        kv::fb::Transaction t(p_->db, "test", "t");
         kv::fb::Statement q(p_->db, t, sql);
         q.param(QStringLiteral("ID")).setInteger(lm);
         q.param(QStringLiteral("MON_ENDE")).setDate(MonthEnd(month));
@@ -85,7 +85,7 @@ TEST_P(SupplierInfoRules, PagingStaysWithinTheDairysActiveSuppliers)
     const int s10 = supplier(m, 10), s20 = supplier(m, 20), s25 = supplier(m, 25, false), s30 = supplier(m, 30);
     supplier(other, 15);
     (void)s25;
-    kv::fb::Transaction t(p_->db);
+    kv::fb::Transaction t(p_->db, "test", "t");
     struct Case {
         int number;
         TPaging step;

@@ -87,7 +87,7 @@ TEST_P(SampleChooseRules, JoinsEitherWayAndRefusesASecondValueOfAKind)
     value(0, c, 1);
     const int d = batchprobe(lab2);
     value(0, d, 2);
-    kv::fb::Transaction tr(db());
+    kv::fb::Transaction tr(db(), "test", "tr");
     try {
         kvProbenZuordnen::Choose(db(), tr, p, c, true, 7);
         ADD_FAILURE() << "fat twice was taken";
@@ -107,7 +107,7 @@ TEST_P(SampleChooseRules, JoinsEitherWayAndRefusesASecondValueOfAKind)
     const int q = probe(t, QDateTime(QDate(2026, 3, 1), QTime(7, 0)));
     const int e = batchprobe(lab2, bcBatch);
     value(0, e, 5);
-    kv::fb::Transaction tr2(db());
+    kv::fb::Transaction tr2(db(), "test", "tr2");
     kvProbenZuordnen::Choose(db(), tr2, e, q, false, 8);
     tr2.commit();
     EXPECT_EQ(scalar(QStringLiteral("select BARCODE from KV_PROBE where ID=%1").arg(q)).toInt(), bcBatch);
@@ -115,7 +115,7 @@ TEST_P(SampleChooseRules, JoinsEitherWayAndRefusesASecondValueOfAKind)
     // and the same refusal from that side: q has cell counts now
     const int f = batchprobe(lab2);
     value(0, f, 5);
-    kv::fb::Transaction tr3(db());
+    kv::fb::Transaction tr3(db(), "test", "tr3");
     EXPECT_THROW(kvProbenZuordnen::Choose(db(), tr3, f, q, false, 8), EkvExceptionEingabe);
     tr3.rollback();
     EXPECT_TRUE(scalar(QStringLiteral("select PROBE from KV_PROBE_AWERTE where BATCHPROBE=%1").arg(f)).isNull());

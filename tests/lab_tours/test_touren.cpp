@@ -28,7 +28,7 @@ TEST_P(Touren, DeletingKeepsProcessedLockedAndResultedToursAndTheFileGoesWithIts
     probe(ergebnis, at(2026, 3, 10), true);
     probe(neu, at(2026, 3, 10));
     {
-        kv::fb::Transaction tr(db());
+        kv::fb::Transaction tr(db(), "test", "tr");
         EXPECT_EQ(kvTouren::DeleteTours(db(), tr, {neu, fertig, verarb, gesperrt, ergebnis}), 2);
         tr.commit();
     }
@@ -42,7 +42,7 @@ TEST_P(Touren, DeletingKeepsProcessedLockedAndResultedToursAndTheFileGoesWithIts
     const int tw2 = twagen(QStringLiteral("TW2.DAT"));
     const int a = tour(tw2, 1, 0), b = tour(tw2, 2, 2);
     {
-        kv::fb::Transaction tr(db());
+        kv::fb::Transaction tr(db(), "test", "tr");
         EXPECT_EQ(kvTouren::DeleteTankerFile(db(), tr, tw2), 1);
         tr.commit();
     }
@@ -51,7 +51,7 @@ TEST_P(Touren, DeletingKeepsProcessedLockedAndResultedToursAndTheFileGoesWithIts
     EXPECT_TRUE(exists("KV_TWAGEN", tw2));
     exec(QStringLiteral("update KV_TOUR set STATUS=1 where ID=%1").arg(b));
     {
-        kv::fb::Transaction tr(db());
+        kv::fb::Transaction tr(db(), "test", "tr");
         EXPECT_EQ(kvTouren::DeleteTankerFile(db(), tr, tw2), 1);
         tr.commit();
     }
@@ -68,7 +68,7 @@ TEST_P(Touren, DeletingReadsNoHistoryInFull)
     probe(a, at(2026, 3, 10));
     kv::fb::PlanRecorder recorder;
     {
-        kv::fb::Transaction tr(db());
+        kv::fb::Transaction tr(db(), "test", "tr");
         EXPECT_EQ(kvTouren::DeleteTours(db(), tr, {a}), 1);
         EXPECT_EQ(kvTouren::DeleteTankerFile(db(), tr, tw), 1);
         tr.commit();
@@ -139,12 +139,12 @@ TEST(TourFilter, TabsAndTheAdditionalFilter)
 TEST_P(Touren, ASaveAfterATakeoverIsRefusedAndTheTourStaysProcessed)
 {
     const int t = tour(twagen(QStringLiteral("TW.DAT")), 41, 1);
-    kv::fb::Transaction editor(db());
+    kv::fb::Transaction editor(db(), "test", "editor");
     EXPECT_TRUE(kvTouren::TourEditable(db(), editor, t));
     // another program takes the tour over and commits while the editor is open
     auto other = otherAttachment();
     {
-        kv::fb::Transaction tr(*other);
+        kv::fb::Transaction tr(*other, "test", "tr");
         kv::fb::Statement s(*other, tr, QStringLiteral("update KV_TOUR set STATUS=3 where ID=%1").arg(t));
         s.execute();
         tr.commit();
@@ -160,12 +160,12 @@ TEST_P(Touren, ASaveAfterATakeoverIsRefusedAndTheTourStaysProcessed)
 
     // a lock of a running takeover refuses the save the same way; an open tour is written
     const int u = tour(twagen(QStringLiteral("TW3.DAT")), 42, 1);
-    kv::fb::Transaction tr(db());
+    kv::fb::Transaction tr(db(), "test", "tr");
     kvTouren::WriteTourStatus(db(), tr, u, 2, 9);
     tr.commit();
     EXPECT_EQ(status("KV_TOUR", u), 2);
     exec(QStringLiteral("update KV_TOUR set SPERRE=5 where ID=%1").arg(u));
-    kv::fb::Transaction tr2(db());
+    kv::fb::Transaction tr2(db(), "test", "tr2");
     EXPECT_THROW(kvTouren::WriteTourStatus(db(), tr2, u, 1, 9), EkvExceptionEingabe);
     tr2.rollback();
     EXPECT_EQ(status("KV_TOUR", u), 2);
@@ -176,18 +176,18 @@ TEST_P(Touren, RedatingKeepsEveryTimeOfDayAndResultsBlockIt)
     const int tw = twagen(QStringLiteral("TW.DAT"));
     const int t = tour(tw, 1);
     const int p1 = probe(t, at(2026, 3, 9, 23, 50)), p2 = probe(t, at(2026, 3, 10, 0, 10));
-    kv::fb::Transaction tr(db());
+    kv::fb::Transaction tr(db(), "test", "tr");
     EXPECT_TRUE(kvTouren::RedateTour(db(), tr, t, QDate(2026, 3, 12), 5));
     tr.commit();
     EXPECT_EQ(scalar(QStringLiteral("select PDATUM from KV_PROBE where ID=%1").arg(p1)).toDateTime(), at(2026, 3, 12, 23, 50));
     EXPECT_EQ(scalar(QStringLiteral("select PDATUM from KV_PROBE where ID=%1").arg(p2)).toDateTime(), at(2026, 3, 12, 0, 10));
-    kv::fb::Transaction same(db());
+    kv::fb::Transaction same(db(), "test", "same");
     EXPECT_FALSE(kvTouren::RedateTour(db(), same, t, QDate(2026, 3, 12), 5)) << "the same day for first and last: nothing";
     same.rollback();
 
     const int r = tour(tw, 2);
     const int p3 = probe(r, at(2026, 3, 9, 7, 0)), p4 = probe(r, at(2026, 3, 9, 8, 0), true);
-    kv::fb::Transaction tr2(db());
+    kv::fb::Transaction tr2(db(), "test", "tr2");
     EXPECT_FALSE(kvTouren::TourLoeschbar(db(), tr2, r));
     EXPECT_FALSE(kvTouren::RedateTour(db(), tr2, r, QDate(2026, 3, 11), 5));
     EXPECT_EQ(kvTouren::DeleteTours(db(), tr2, {r}), 0);
@@ -212,7 +212,7 @@ TEST_P(Touren, RedatingAgainstTheExaminationDay)
         {QDate(2026, 3, 10), ""},
     };
     for (const Case &c : cases) {
-        kv::fb::Transaction tr(db());
+        kv::fb::Transaction tr(db(), "test", "tr");
         QString error;
         try {
             kvTouren::RedateTour(db(), tr, t, c.day, 5);
@@ -243,7 +243,7 @@ TEST_P(Touren, BarcodePresetsFromASampleAndABatchSample)
     const int bc = barcode(QStringLiteral("00000123"));
     const int p = probe(tour(twagen(QStringLiteral("TW.DAT")), 1), at(2026, 3, 10, 5, 0), false, bc);
     const int bp = batchprobe(labfile(QStringLiteral("LAB"), QDate(2026, 3, 10)), bc);
-    kv::fb::Transaction tr(db());
+    kv::fb::Transaction tr(db(), "test", "tr");
     const auto a = kvTouren::PresetBarcode(db(), tr, p, 1);
     EXPECT_EQ(a.BarcodeId, bc);
     EXPECT_EQ(a.Barcode, QStringLiteral("00000123"));
@@ -280,7 +280,7 @@ TEST_P(Touren, CleanUpClosesWhatWasUsedAndDeletesWhatWasNot)
 
     // scope "Labordaten" leaves the tours alone
     {
-        kv::fb::Transaction tr(db());
+        kv::fb::Transaction tr(db(), "test", "tr");
         const auto r = kvTouren::Bereinigen(db(), tr, cutoff, 2, 7);
         tr.commit();
         EXPECT_EQ(r.LabDel, 1);
@@ -293,7 +293,7 @@ TEST_P(Touren, CleanUpClosesWhatWasUsedAndDeletesWhatWasNot)
     EXPECT_EQ(status("KV_BATCHLAB", offen), 0);
     EXPECT_TRUE(exists("KV_TOUR", unbenutzt));
 
-    kv::fb::Transaction tr(db());
+    kv::fb::Transaction tr(db(), "test", "tr");
     const auto r = kvTouren::Bereinigen(db(), tr, cutoff, 1, 7);
     tr.commit();
     EXPECT_EQ(r.TourDel, 1);
@@ -319,7 +319,7 @@ TEST_P(Touren, ACleanUpFailingHalfWayUndoesEverything)
     exec(QStringLiteral("create exception KV_TEST_FEHLER 'Abbruch im Test'"));
     exec(QStringLiteral("create trigger KV_TEST_TOUR_UPD for KV_TOUR before update as begin "
                         "if (new.STATUS = 3) then exception KV_TEST_FEHLER; end"));
-    kv::fb::Transaction tr(db());
+    kv::fb::Transaction tr(db(), "test", "tr");
     EXPECT_THROW(kvTouren::Bereinigen(db(), tr, cutoff, 3, 7), std::exception);
     tr.rollback();
     EXPECT_TRUE(exists("KV_BATCHLAB", altLab));

@@ -22,13 +22,13 @@ protected:
     {
         QList<int> out;
         for (int r = 0; r < f.OwnQuery().RecordCount(); ++r)
-            out << f.Grid->Model()->RowValue(r, QStringLiteral("TOUR")).toInt();
+            out << f.Grid()->Model()->RowValue(r, QStringLiteral("TOUR")).toInt();
         return out;
     }
     int rowOf(TfmAusw_Tour &f, int tour) { return toursShown(f).indexOf(tour); }
     QString text(TfmAusw_Tour &f, int tour, const char *field)
     {
-        return f.Grid->Model()->RowDisplayText(rowOf(f, tour), QString::fromLatin1(field));
+        return f.Grid()->Model()->RowDisplayText(rowOf(f, tour), QString::fromLatin1(field));
     }
 };
 
@@ -61,9 +61,9 @@ TEST_P(AuswTourWindow, ListsFiltersSortsAndDeletesImportedTours)
     ASSERT_EQ(toursShown(f), (QList<int>{a[0], a[1], b[0]}));
     // the two tours of one file share the name cell and a group
     EXPECT_EQ((QList<int>{f.TWagenW(0), f.TWagenW(1), f.TWagenW(2)}), (QList<int>{0, 0, 1}));
-    const int nameCol = f.Grid->Model()->ColumnOfField(QStringLiteral("BATCH_TW"));
-    EXPECT_EQ(f.Grid->MergedRowSpan(0, nameCol), 2);
-    EXPECT_EQ(f.Grid->MergedRowSpan(2, nameCol), 1);
+    const int nameCol = f.Grid()->Model()->ColumnOfField(QStringLiteral("BATCH_TW"));
+    EXPECT_EQ(f.Grid()->MergedRowSpan(0, nameCol), 2);
+    EXPECT_EQ(f.Grid()->MergedRowSpan(2, nameCol), 1);
     EXPECT_EQ(text(f, a[0], "VPDATUM"), QStringLiteral("%1 - %2").arg(d.toString(QStringLiteral("dd.MM")), d.addDays(2).toString(QStringLiteral("dd.MM.yy"))));
     EXPECT_EQ(text(f, a[1], "VPDATUM"), d.toString(QStringLiteral("dd.MM.yy")));
     EXPECT_EQ(text(f, a[0], "MOLKEREI_NR"), QStringLiteral("4711"));
@@ -72,9 +72,9 @@ TEST_P(AuswTourWindow, ListsFiltersSortsAndDeletesImportedTours)
     tourShot(&f, QStringLiteral("fm_Ausw_Tour"));
 
     // tab "ohne Molkerei-Nr.": the file of an unknown dairy
-    f.Tabs->setCurrentIndex(5);
+    f.Tabs()->setCurrentIndex(5);
     EXPECT_EQ(toursShown(f), QList<int>{b[0]});
-    f.Tabs->setCurrentIndex(0);
+    f.Tabs()->setCurrentIndex(0);
 
     struct FilterCase {
         const char *what;
@@ -103,13 +103,13 @@ TEST_P(AuswTourWindow, ListsFiltersSortsAndDeletesImportedTours)
     f.ApplySort(0);
 
     // the laboratory band and its tab only with a view choice above 0
-    f.cbEinstAnzeige->setCurrentIndex(1);
-    EXPECT_TRUE(f.Tabs->isTabVisible(4));
-    f.Tabs->setCurrentIndex(4);
+    f.cbEinstAnzeige()->setCurrentIndex(1);
+    EXPECT_TRUE(f.Tabs()->isTabVisible(4));
+    f.Tabs()->setCurrentIndex(4);
     EXPECT_EQ(f.OwnQuery().RecordCount(), 0);
-    f.cbEinstAnzeige->setCurrentIndex(0);
-    EXPECT_FALSE(f.Tabs->isTabVisible(4));
-    EXPECT_EQ(f.Tabs->currentIndex(), 0);
+    f.cbEinstAnzeige()->setCurrentIndex(0);
+    EXPECT_FALSE(f.Tabs()->isTabVisible(4));
+    EXPECT_EQ(f.Tabs()->currentIndex(), 0);
     EXPECT_EQ(f.OwnQuery().RecordCount(), 3);
 
     // No keeps the tour
@@ -179,7 +179,7 @@ TEST_P(AuswTourWindow, OpensToursRefusesTakenOnesAndPicksForOtherWindows)
         EXPECT_EQ(f.OwnQuery().FieldByName(QStringLiteral("TOUR"))->AsInteger(), t[1]);
         EXPECT_FALSE(f.btnTour_zeigen->isVisible());
         f.SelectRows({0});
-        f.btnOK->click();
+        f.btnOK()->click();
         EXPECT_EQ(opened, (QList<QList<int>>{{t[0], 0}}));
         EXPECT_TRUE(f.isVisible()) << "the main window's list stays open";
 
@@ -187,12 +187,12 @@ TEST_P(AuswTourWindow, OpensToursRefusesTakenOnesAndPicksForOtherWindows)
         // gone from the list
         auto other = otherAttachment();
         {
-            kv::fb::Transaction tr(*other);
+            kv::fb::Transaction tr(*other, "test", "tr");
             kv::fb::Statement(*other, tr, QStringLiteral("update KV_TOUR set SPERRE=current_connection where ID=%1").arg(t[1])).execute();
             tr.commit();
         }
         f.SelectRows({1});
-        f.btnOK->click();
+        f.btnOK()->click();
         QApplication::processEvents();
         EXPECT_EQ(boxes.texts.last(), QStringLiteral("Tour 2 kann nicht mehr bearbeitet werden. Sie wurde schon übernommen!"));
         EXPECT_EQ(opened.size(), 1);
@@ -216,13 +216,13 @@ TEST_P(AuswTourWindow, OpensToursRefusesTakenOnesAndPicksForOtherWindows)
         EXPECT_EQ(f.OwnQuery().RecordCount(), 1);
         EXPECT_TRUE(f.btnTour_zeigen->isVisible());
         EXPECT_FALSE(f.btnTourDel->isVisible());
-        EXPECT_EQ(f.btnAbbrechen->text(), QStringLiteral("Abbrechen"));
+        EXPECT_EQ(f.btnAbbrechen()->text(), QStringLiteral("Abbrechen"));
         f.SelectRows({0});
         f.btnTour_zeigen->click();
         EXPECT_EQ(opened.last(), (QList<int>{t[0], 1}));
         f.resize(500, 300);
         f.move(150, 120);
-        f.btnOK->click();
+        f.btnOK()->click();
         EXPECT_EQ(f.ModalResult(), mrOk);
         EXPECT_EQ(f.CurrentId(), std::optional<qint64>(t[0]));
     }
@@ -263,27 +263,27 @@ TEST_P(AuswTourWindow, LaboratoryFilesBesideTheTours)
     f.Init(1, 0);
     f.show();
     QApplication::processEvents();
-    f.cbEinstAnzeige->setCurrentIndex(1);
+    f.cbEinstAnzeige()->setCurrentIndex(1);
     ASSERT_EQ(toursShown(f), QList<int>{t[0]});
     EXPECT_EQ(text(f, t[0], "BATCH_LABOR"), QStringLiteral("LAB1.DAT"));
     EXPECT_EQ(text(f, t[0], "OHNE_TW_PROBE"), QStringLiteral("2")) << "both batch samples have a tour sample";
     EXPECT_EQ(text(f, t[0], "BATCHLAB_AS"), QStringLiteral("zugeordnet"));
     EXPECT_EQ(text(f, t[0], "TOUR_S"), QStringLiteral("Werte"));
-    EXPECT_TRUE(f.Grid->Bands()[9].Visible);
-    EXPECT_TRUE(f.Grid->Bands()[0].Fixed);
+    EXPECT_TRUE(f.Grid()->Bands()[9].Visible);
+    EXPECT_TRUE(f.Grid()->Bands()[0].Fixed);
 
     // the file without any tour sample joins the list as a row of its own
-    f.cbEinstAnzeige->setCurrentIndex(2);
+    f.cbEinstAnzeige()->setCurrentIndex(2);
     ASSERT_EQ(f.OwnQuery().RecordCount(), 2);
-    EXPECT_EQ(f.Grid->Model()->RowValue(1, QStringLiteral("BATCHLAB")).toInt(), lab2);
+    EXPECT_EQ(f.Grid()->Model()->RowValue(1, QStringLiteral("BATCHLAB")).toInt(), lab2);
     EXPECT_EQ((QList<int>{f.BatchLabW(0), f.BatchLabW(1)}), (QList<int>{0, 1}));
-    f.Tabs->setCurrentIndex(4);
+    f.Tabs()->setCurrentIndex(4);
     ASSERT_EQ(f.OwnQuery().RecordCount(), 1);
-    EXPECT_EQ(f.Grid->Model()->RowDisplayText(0, QStringLiteral("BATCH_LABOR")), QStringLiteral("LAB2.DAT"));
-    EXPECT_FALSE(f.btnOK->isEnabled()) << "no tour to open";
+    EXPECT_EQ(f.Grid()->Model()->RowDisplayText(0, QStringLiteral("BATCH_LABOR")), QStringLiteral("LAB2.DAT"));
+    EXPECT_FALSE(f.btnOK()->isEnabled()) << "no tour to open";
     tourShot(&f, QStringLiteral("fm_Ausw_Tour_Labor"));
-    f.Tabs->setCurrentIndex(0);
-    f.cbEinstAnzeige->setCurrentIndex(0);
+    f.Tabs()->setCurrentIndex(0);
+    f.cbEinstAnzeige()->setCurrentIndex(0);
     f.close();
 }
 
@@ -297,8 +297,8 @@ TEST_P(AuswTourWindow, TheStoredColumnLayoutLeavesTheLaboratoryColumnsToTheView)
     importTanker(QStringLiteral("LAY.DAT"), {makHeader(1, 1, 1, 71, d, QStringLiteral("0500")),
                                              makSample(711, QStringLiteral("0510"), QStringLiteral("82000001"), 40, 1000)});
     auto laborColumnsShown = [](TfmAusw_Tour &f) {
-        const int c = f.Grid->Model()->ColumnOfField(QStringLiteral("BATCH_LABOR"));
-        return f.Grid->Bands()[9].Visible && f.Grid->ColumnVisible(c);
+        const int c = f.Grid()->Model()->ColumnOfField(QStringLiteral("BATCH_LABOR"));
+        return f.Grid()->Bands()[9].Visible && f.Grid()->ColumnVisible(c);
     };
     for (int closedWith : {1, 0}) {
         {
@@ -306,18 +306,18 @@ TEST_P(AuswTourWindow, TheStoredColumnLayoutLeavesTheLaboratoryColumnsToTheView)
             f.Init(1, 0);
             f.show();
             QApplication::processEvents();
-            f.cbEinstAnzeige->setCurrentIndex(closedWith);
+            f.cbEinstAnzeige()->setCurrentIndex(closedWith);
             f.close();
         }
         for (int view : {0, 1}) {
             SCOPED_TRACE(QStringLiteral("closed with view %1, opened with %2").arg(closedWith).arg(view).toStdString());
             TfmAusw_Tour f(nullptr, db(), 5);
             f.Init(1, 0);
-            f.cbEinstAnzeige->setCurrentIndex(view);
+            f.cbEinstAnzeige()->setCurrentIndex(view);
             f.show();
             QApplication::processEvents();
             EXPECT_EQ(laborColumnsShown(f), view > 0);
-            f.cbEinstAnzeige->setCurrentIndex(1 - view);
+            f.cbEinstAnzeige()->setCurrentIndex(1 - view);
             EXPECT_EQ(laborColumnsShown(f), view == 0);
         }
     }
@@ -330,11 +330,11 @@ TEST_P(AuswTourWindow, FilterDialogReadsBackWhatWasSet)
     f.Init({true, m, QStringLiteral("AB"), 4, QDate(2026, 3, 10)});
     f.show();
     QApplication::processEvents();
-    EXPECT_EQ(f.mem.FieldByName(QStringLiteral("MOLKEREI"))->AsInteger(), m);
+    EXPECT_EQ(f.mem().FieldByName(QStringLiteral("MOLKEREI"))->AsInteger(), m);
     tourShot(&f, QStringLiteral("fm_AuswTour_Filter"));
-    f.mem.FieldByName(QStringLiteral("BATCH_TW"))->SetAsString(QStringLiteral("xy"));
-    f.mem.FieldByName(QStringLiteral("TOUR_NR"))->Clear();
-    f.btnOK->click();
+    f.mem().FieldByName(QStringLiteral("BATCH_TW"))->SetAsString(QStringLiteral("xy"));
+    f.mem().FieldByName(QStringLiteral("TOUR_NR"))->Clear();
+    f.btnOK()->click();
     EXPECT_EQ(f.ModalResult(), mrOk);
     const kvTouren::TRecTourfilter r = f.Result();
     EXPECT_TRUE(r.Aktiv);

@@ -41,7 +41,7 @@ protected:
             probe_[i] = scalar(QStringLiteral("select P.ID from KV_PROBE P join KV_BARCODE B on B.ID=P.BARCODE where P.TOUR=%1 and B.NUMMER='7000000%2'")
                                    .arg(tour_).arg(i + 1)).toInt();
         // the third sample's values separated again, as "trennen" does
-        kv::fb::Transaction tr(db());
+        kv::fb::Transaction tr(db(), "test", "tr");
         dm_Probe::UnbindSample(db(), tr, probe_[2]);
         tr.commit();
         ASSERT_EQ(count(QStringLiteral("select count(*) from KV_PROBE_AWERTE where PROBE=%1").arg(probe_[2])), 0);
@@ -72,7 +72,7 @@ protected:
 TEST_P(SampleAssignment, TourModeShowsThePartnerStatesAndJoinsTheTickedRows)
 {
     TourBoxes boxes;
-    kv::fb::Transaction tr(db());
+    kv::fb::Transaction tr(db(), "test", "tr");
     TfmProbenZuordnen f(nullptr, db(), 5, &tr);
     f.SetMode(true);
     f.SetTour(tour_);
@@ -122,7 +122,7 @@ TEST_P(SampleAssignment, TourModeShowsThePartnerStatesAndJoinsTheTickedRows)
                         .arg(probe_[1]).arg(batchProbe(lab2_, "70000002"))), 0);
 
     // against the first file the joined rows say so and cannot be ticked
-    kv::fb::Transaction tr2(db());
+    kv::fb::Transaction tr2(db(), "test", "tr2");
     TfmProbenZuordnen g(nullptr, db(), 5, &tr2);
     g.SetMode(true);
     g.SetTour(tour_);
@@ -140,7 +140,7 @@ TEST_P(SampleAssignment, AJoinThatWouldGiveASecondValueOfAKindIsRefused)
     TourBoxes boxes;
     exec(QStringLiteral("insert into KV_PROBE_AWERTE(ID,PROBE,ART,WERT,BKZ,BGR,JOB) values(gen_id(KV_PROBE_AWERTE,1),%1,1,4.2,2,1,0)")
              .arg(probe_[2]));
-    kv::fb::Transaction tr(db());
+    kv::fb::Transaction tr(db(), "test", "tr");
     TfmProbenZuordnen f(nullptr, db(), 5, &tr);
     f.SetMode(true);
     f.SetTour(tour_);
@@ -161,7 +161,7 @@ TEST_P(SampleAssignment, AJoinThatWouldGiveASecondValueOfAKindIsRefused)
 TEST_P(SampleAssignment, LaboratoryModeListsTheFileAndTakesOverThePartnersData)
 {
     TourBoxes boxes;
-    kv::fb::Transaction tr(db());
+    kv::fb::Transaction tr(db(), "test", "tr");
     TfmProbenZuordnen f(nullptr, db(), 6, &tr);
     f.SetMode(false);
     f.SetBatchLab(lab2_);
@@ -198,7 +198,7 @@ TEST_P(SampleAssignment, NoStatementReadsTheHistoryInFull)
     TourBoxes boxes;
     kv::fb::PlanRecorder recorder;
     for (const bool twMode : {true, false}) {
-        kv::fb::Transaction tr(db());
+        kv::fb::Transaction tr(db(), "test", "tr");
         TfmProbenZuordnen f(nullptr, db(), 5, &tr);
         f.SetMode(twMode);
         f.SetTour(tour_);

@@ -75,7 +75,7 @@ TEST_P(SampleChooser, ATourSampleTakesABatchSampleAndIsRefusedASecondFat)
 {
     ASSERT_EQ(count(QStringLiteral("select count(*) from KV_BATCHPROBE where BATCHLAB=%1 and BARCODE is null").arg(lab3_)), 3);
     TourBoxes boxes;
-    kv::fb::Transaction tr(db());
+    kv::fb::Transaction tr(db(), "test", "tr");
     {
         TfmprobeAuswaehlen f(nullptr, db(), 5, &tr);
         f.Init(probe_[2], lab3_, true);
@@ -115,7 +115,7 @@ TEST_P(SampleChooser, ABatchSampleTakesATourSampleWithoutBarcode)
     TourBoxes boxes;
     const int bp = scalar(QStringLiteral("select min(ID) from KV_BATCHPROBE where BATCHLAB=%1").arg(lab3_)).toInt();
     const int ohne = scalar(QStringLiteral("select ID from KV_PROBE where TOUR=%1").arg(tour2_)).toInt();
-    kv::fb::Transaction tr(db());
+    kv::fb::Transaction tr(db(), "test", "tr");
     TfmprobeAuswaehlen f(nullptr, db(), 6, &tr);
     f.Init(bp, 0, false);
     f.show();

@@ -208,7 +208,7 @@ TEST_P(TourEditorWindow, LoadsWithItsRulesFootersAndTabsThenFinishes)
 
     // the processed-by-result rows stay: here none, so all can go; "Fertig" writes status 2
     EXPECT_TRUE(f.NoneTakenOver());
-    f.findChild<QPushButton *>("btnFertig")->click();
+    f.btnFertig()->click();
     QApplication::processEvents();
     EXPECT_EQ(f.result(), int(mrOk));
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('\n').toStdString();
@@ -236,7 +236,7 @@ TEST_P(TourEditorWindow, CancelAnsweredNoKeepsTheChangesYesDropsThem)
     EXPECT_EQ(rowValue(f, p, "HEMM").toInt(), 1);
     EXPECT_EQ(rowValue(f, p, "HEMM_BKZ").toInt(), 2);
 
-    f.findChild<QPushButton *>("btnAbbrechen")->click();
+    f.btnAbbrechen()->click();
     QApplication::processEvents();
     ASSERT_FALSE(boxes.texts.isEmpty());
     EXPECT_EQ(boxes.texts.last(), QStringLiteral("Änderungen verwerfen!"));
@@ -245,7 +245,7 @@ TEST_P(TourEditorWindow, CancelAnsweredNoKeepsTheChangesYesDropsThem)
     EXPECT_EQ(rowValue(f, p, "HEMM").toInt(), 1);
 
     boxes.answer = QStringLiteral("Ja");
-    f.findChild<QPushButton *>("btnAbbrechen")->click();
+    f.btnAbbrechen()->click();
     QApplication::processEvents();
     EXPECT_FALSE(f.isVisible());
     EXPECT_EQ(f.result(), int(mrCancel));
@@ -352,7 +352,7 @@ TEST_P(TourEditorWindow, ATourTakenOverWhileOpenIsRefusedOnSaveAndStaysProcessed
         ASSERT_EQ(isql.exitCode(), 0) << isql.readAllStandardError().toStdString();
     } else {
         auto other = otherAttachment();
-        kv::fb::Transaction tr(*other);
+        kv::fb::Transaction tr(*other, "test", "tr");
         kv::fb::Statement q(*other, tr, takeover);
         q.execute();
         tr.commit();
@@ -483,13 +483,13 @@ TEST_P(TourEditorWindow, InformationModeOnlyShows)
     f.Rows().Last();
     QApplication::processEvents();
     EXPECT_LT(f.Grid()->RowHeight(0), f.Grid()->RowHeight(1));
-    EXPECT_EQ(f.findChild<QPushButton *>("btnAbbrechen")->text(), QStringLiteral("Ende"));
-    EXPECT_FALSE(f.findChild<QPushButton *>("btnOK")->isVisible());
-    EXPECT_FALSE(f.findChild<QPushButton *>("btnFertig")->isVisible());
+    EXPECT_EQ(f.btnAbbrechen()->text(), QStringLiteral("Ende"));
+    EXPECT_FALSE(f.btnOK()->isVisible());
+    EXPECT_FALSE(f.btnFertig()->isVisible());
     EXPECT_FALSE(kvguitest::ChildNamed<QPushButton>(&f, "btnTourDel")->isVisible());
     EXPECT_FALSE(f.acWert_Storno()->isVisible());
     tourEditorShot(f, "fm_TourBearb_info");
-    f.findChild<QPushButton *>("btnAbbrechen")->click();
+    f.btnAbbrechen()->click();
     EXPECT_FALSE(f.isVisible());
 }
 
@@ -540,17 +540,17 @@ TEST_P(TourEditorWindow, BatchModeClosesOnlyWhenNoLaboratoryFileIsOpen)
     f.Load(t, 0, true);
     f.show();
     QApplication::processEvents();
-    EXPECT_EQ(f.findChild<QPushButton *>("btnFertig")->text(), QStringLiteral("Tour abschließen"));
+    EXPECT_EQ(f.btnFertig()->text(), QStringLiteral("Tour abschließen"));
     EXPECT_FALSE(f.Abschliessbar()) << "its laboratory file is still at status 8";
-    EXPECT_FALSE(f.findChild<QPushButton *>("btnFertig")->isEnabled());
+    EXPECT_FALSE(f.btnFertig()->isEnabled());
     EXPECT_FALSE(f.TourEnde());
 
     exec(QStringLiteral("update KV_BATCHLAB set STATUS=9 where ID=%1").arg(lab));
     f.Load(t, 0, true);
     f.Actions()->UpdateActions();
     EXPECT_TRUE(f.Abschliessbar());
-    EXPECT_TRUE(f.findChild<QPushButton *>("btnFertig")->isEnabled());
-    f.findChild<QPushButton *>("btnFertig")->click();
+    EXPECT_TRUE(f.btnFertig()->isEnabled());
+    f.btnFertig()->click();
     QApplication::processEvents();
     ASSERT_FALSE(boxes.texts.isEmpty());
     EXPECT_EQ(boxes.texts.first(), QStringLiteral("Tour \"12\" wirklich abschließen?"));
@@ -580,8 +580,8 @@ TEST_P(TourEditorWindow, ClosingTheTourKeepsItsUnsavedMarks)
     f.acWert_Storno()->trigger();
     EXPECT_EQ(rowValue(f, p, "P_BKZ").toInt(), 6);
     f.Actions()->UpdateActions();
-    ASSERT_TRUE(f.findChild<QPushButton *>("btnFertig")->isEnabled());
-    f.findChild<QPushButton *>("btnFertig")->click();
+    ASSERT_TRUE(f.btnFertig()->isEnabled());
+    f.btnFertig()->click();
     QApplication::processEvents();
     EXPECT_EQ(f.result(), int(mrOk)) << boxes.texts.join('\n').toStdString();
     EXPECT_EQ(status("KV_TOUR", t), 3);
@@ -635,7 +635,7 @@ protected:
     }
     void run(const QString &sql)
     {
-        kv::fb::Transaction tr(dmDB->db);
+        kv::fb::Transaction tr(dmDB->db, "test", "tr");
         kv::fb::Statement q(dmDB->db, tr, sql);
         q.execute();
         tr.commit();
@@ -699,7 +699,7 @@ TEST_F(TourEditorEntry, OpensThroughTheEntryRoutineAndTheHook)
             EXPECT_EQ(form->Rows().RecordCount(), 1);
             form->resize(1280, 760);
             tourEditorShot(*form, shot);
-            form->findChild<QPushButton *>("btnAbbrechen")->click();
+            form->btnAbbrechen()->click();
         });
     };
     driveAndClose("fm_TourBearb_entry");

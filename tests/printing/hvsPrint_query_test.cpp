@@ -17,7 +17,7 @@ protected:
     void SetUp() override
     {
         KV_SET_UP_BASE(FbTest);
-        Transaction ddl(db());
+        Transaction ddl(db(), "test", "ddl");
         runScript(db(), ddl, {
             "CREATE TABLE LIEF (ID INTEGER NOT NULL PRIMARY KEY, ORT VARCHAR(30), MENGE NUMERIC(15,4), DATUM DATE);",
             "COMMIT;",
@@ -25,7 +25,7 @@ protected:
             "INSERT INTO LIEF VALUES (2, 'Bremen', 4, '2026-03-02');",
             "INSERT INTO LIEF VALUES (3, 'Aurich', 2.25, '2026-03-05');",
             "COMMIT;"});
-        tr = std::make_unique<Transaction>(db());
+        tr = std::make_unique<Transaction>(db(), "test", "tr");
         q.SetDatabase(&db());
         q.SetTransaction(tr.get());
         q.Name = QStringLiteral("qLief");

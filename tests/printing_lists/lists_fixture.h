@@ -121,21 +121,21 @@ protected:
     QString quer() const { return kvTools::FaxVerzeichnis(true); }
     void exec(const QString &sql)
     {
-        kv::fb::Transaction t(dm().db);
+        kv::fb::Transaction t(dm().db, "test", "t");
         kv::fb::Statement q(dm().db, t, sql);
         q.execute();
         t.commit();
     }
     QVariant scalar(const QString &sql)
     {
-        kv::fb::Transaction t(dm().db);
+        kv::fb::Transaction t(dm().db, "test", "t");
         kv::fb::Statement q(dm().db, t, sql);
         return q.scalar();
     }
     // Stores a layout as the list's REPORT.
     void storeLayout(int liste, ThvsPrint &p, bool paper = false)
     {
-        kv::fb::Transaction t(dm().db);
+        kv::fb::Transaction t(dm().db, "test", "t");
         kv::fb::Statement q(dm().db, t, QStringLiteral("update KV_LISTE set REPORT=:R where ID=:ID"));
         q.param(QStringLiteral("R")).setBytes(paper ? p.SavePaperToStream() : p.SaveToStream());
         q.param(QStringLiteral("ID")).setInteger(liste);

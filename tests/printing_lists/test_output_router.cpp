@@ -257,7 +257,7 @@ TEST_P(Router, StandardVariablesAndLaktFFTTitles)
 {
     ThvsPrint p;
     dm_Liste::SetStdVariable(p, 0, "Labor, Weg 1, Kiel");
-    kv::fb::Transaction t(dm().db);
+    kv::fb::Transaction t(dm().db, "test", "t");
     dm_Liste::SetListVariables(t, p, 6, true);
     EXPECT_FALSE(t.active());
     EXPECT_EQ(p.GetVariableText("Absender"), "Labor, Weg 1, Kiel");

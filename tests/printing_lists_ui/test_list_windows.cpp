@@ -170,7 +170,7 @@ protected:
 
 TEST_P(ListWindows, CollectiveRunRoutesRowsAndReportsMissingFax)
 {
-    kv::fb::Transaction t(dm().db);
+    kv::fb::Transaction t(dm().db, "test", "t");
     EXPECT_EQ(fm_LstSammeldruck::SubscribedLists(t, 2, 0).size(), 3);
     EXPECT_EQ(fm_LstSammeldruck::SubscribedLists(t, 2, 2013), (QList<int>{6, 41}));
     // fax: dairy 13 has no number; key 41 goes where single print sends it
@@ -394,7 +394,7 @@ TEST_P(ListWindows, ListAdministrationCopiesDeletesAndRestores)
     // a copy under a name with an apostrophe
     OnNextModal([](QWidget *w) {
         auto *d = qobject_cast<TfmErfListeNeu *>(w);
-        d->mem.FieldByName("NAME")->SetAsString("O'Neil");
+        d->mem().FieldByName("NAME")->SetAsString("O'Neil");
         Click(d, "OK");
     });
     f.CopyList();
@@ -414,7 +414,7 @@ TEST_P(ListWindows, ListAdministrationCopiesDeletesAndRestores)
     f.Locate(6);
     OnNextModal([](QWidget *w) {
         auto *d = qobject_cast<TfmErfListeNeu *>(w);
-        d->mem.FieldByName("NAME")->SetAsString("O'Neil");
+        d->mem().FieldByName("NAME")->SetAsString("O'Neil");
         Click(d, "OK");
     });
     f.CopyList();
@@ -478,8 +478,8 @@ TEST_P(ListWindows, NewListDialogCopiesLayoutAndFamily)
     storeLayout(standard, layout);
     OnNextModal([](QWidget *w) {
         auto *d = qobject_cast<TfmNeueListe *>(w);
-        d->mem.FieldByName("NAME")->SetAsString("T9");
-        d->mem.FieldByName("TXT")->SetAsString("meine Tour");
+        d->mem().FieldByName("NAME")->SetAsString("T9");
+        d->mem().FieldByName("TXT")->SetAsString("meine Tour");
         Click(d, "OK");
     });
     const int id = fm_NeueListe::Execute(1, standard);
@@ -501,7 +501,7 @@ TEST_P(ListWindows, NewListDialogCopiesLayoutAndFamily)
     // a taken number keeps the dialog open with its message
     OnNextModal([this](QWidget *w) {
         auto *d = qobject_cast<TfmNeueListe *>(w);
-        d->mem.FieldByName("NAME")->SetAsString("T9");
+        d->mem().FieldByName("NAME")->SetAsString("T9");
         BoxRecorder boxes;
         Click(d, "OK");
         EXPECT_TRUE(d->isVisible());
@@ -584,7 +584,7 @@ TEST_P(ListWindows, SampleOverviewConditionsInAdministrationAndSinglePrint)
         // a list derived from the overview has the page too
         OnNextModal([](QWidget *w) {
             auto *d = qobject_cast<TfmErfListeNeu *>(w);
-            d->mem.FieldByName("NAME")->SetAsString("MMS002b");
+            d->mem().FieldByName("NAME")->SetAsString("MMS002b");
             Click(d, "OK");
         });
         f.CopyList();

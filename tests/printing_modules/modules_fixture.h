@@ -58,7 +58,7 @@ protected:
             return true;
         };
         h.PrinterDialog = [](QPrinter &) { return true; };
-        tr_ = std::make_unique<kv::fb::Transaction>(dm().db);
+        tr_ = std::make_unique<kv::fb::Transaction>(dm().db, "test", "tr");
     }
     void TearDown() override
     {

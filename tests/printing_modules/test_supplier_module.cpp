@@ -382,7 +382,7 @@ protected:
 
 TEST_P(SupplierLetterRuns, RunCreatesValidLettersUnderOneJobAndRepeatsThem)
 {
-    kv::fb::Transaction tr(dm().db);
+    kv::fb::Transaction tr(dm().db, "test", "tr");
     // the chosen kinds and the due-letter query take bound dates
     kvLieferBriefe::SetChosenKinds(tr, {{1, 5}, {2, 1}});
     EXPECT_TRUE(kvLieferBriefe::LoadDueLetters(tr, 1, false, QDate(2026, 3, 1), {}).empty());
@@ -410,7 +410,7 @@ TEST_P(SupplierLetterRuns, RunCreatesValidLettersUnderOneJobAndRepeatsThem)
     commit();
     for (const QString &folder : {QStringLiteral("/pdf"), QStringLiteral("/mail")})
         QDir(davidDir() + folder).removeRecursively();
-    kv::fb::Transaction rt(dm().db);
+    kv::fb::Transaction rt(dm().db, "test", "rt");
     auto again = kvLieferBriefe::RepeatJob(rt, created.DruckJob, 2 | 1);
     EXPECT_EQ(again.Created, 1);
     EXPECT_TRUE(again.Errors.isEmpty()) << again.Errors.join('\n').toStdString();
@@ -445,7 +445,7 @@ TEST_P(SupplierLetterRuns, FailedOutputIsListedForRepetition)
     blocker.open(QIODevice::WriteOnly);
     blocker.write("x");
     blocker.close();
-    kv::fb::Transaction tr(dm().db);
+    kv::fb::Transaction tr(dm().db, "test", "tr");
     const auto run = kvLieferBriefe::CreateLetters(tr, {due(2)}, true);
     EXPECT_EQ(run.Created, 0);
     ASSERT_EQ(run.Errors.size(), 1);
@@ -463,7 +463,7 @@ TEST_P(SupplierLetterRuns, AFaxWithoutThePageConverterIsListedNotCountedByTheRun
     auto l = due(4);
     l.Fax = QStringLiteral("0431 1234");
     const QByteArray path = qgetenv("PATH");
-    kv::fb::Transaction tr(dm().db);
+    kv::fb::Transaction tr(dm().db, "test", "tr");
     qputenv("PATH", tmp_.file(QStringLiteral("leer")).toUtf8());
     const auto created = kvLieferBriefe::CreateLetters(tr, {l}, false);
     qputenv("PATH", path);
@@ -475,7 +475,7 @@ TEST_P(SupplierLetterRuns, AFaxWithoutThePageConverterIsListedNotCountedByTheRun
     // the letter is recorded all the same, to be repeated
     EXPECT_EQ(val(QStringLiteral("select count(*) from KV_BRIEF_VERSAND where DRUCKJOB=%1").arg(created.DruckJob)).toInt(), 1);
     commit();
-    kv::fb::Transaction rt(dm().db);
+    kv::fb::Transaction rt(dm().db, "test", "rt");
     {
         qputenv("PATH", tmp_.file(QStringLiteral("leer")).toUtf8());
         const auto r = kvLieferBriefe::RepeatJob(rt, created.DruckJob, 4);
@@ -649,7 +649,7 @@ TEST_P(SupplierLetterRuns, LettersOfSeveralGroupsGoOutAfterTheirCommitAndFailure
         l.Art = 100 + i;
         letters.push_back(l);
     }
-    kv::fb::Transaction tr(dm().db);
+    kv::fb::Transaction tr(dm().db, "test", "tr");
     const auto r = kvLieferBriefe::CreateLetters(tr, letters, false);
     EXPECT_EQ(r.Created, count - int(unsendable.size()));
     ASSERT_EQ(r.Errors.size(), int(unsendable.size())) << r.Errors.join('\n').toStdString();
@@ -673,7 +673,7 @@ TEST_P(SupplierLetterRuns, LettersOfSeveralGroupsGoOutAfterTheirCommitAndFailure
     EXPECT_EQ(rows, count);
     commit();
     // a second run makes none of them again
-    kv::fb::Transaction again(dm().db);
+    kv::fb::Transaction again(dm().db, "test", "again");
     const auto second = kvLieferBriefe::CreateLetters(again, letters, false);
     EXPECT_EQ(second.Created, 0);
     EXPECT_TRUE(second.Errors.isEmpty()) << second.Errors.join('\n').toStdString();
@@ -734,7 +734,7 @@ TEST_P(SupplierLetterRuns, EachLetterOfARunCarriesItsOwnSupplierAndResult)
     second.UErgebnis = otherResult;
     auto third = due(2);
     third.Art = 6;
-    kv::fb::Transaction tr(dm().db);
+    kv::fb::Transaction tr(dm().db, "test", "tr");
     const auto r = kvLieferBriefe::CreateLetters(tr, {due(2), second, third}, false);
     ASSERT_EQ(r.Created, 3) << r.Errors.join('\n').toStdString();
     const struct {
@@ -854,7 +854,7 @@ TEST_P(SupplierLetterRuns, EveryLetterOfAMixedRunReadsAsWhenMadeAlone)
     // each letter made alone
     std::vector<QStringList> alone;
     for (const auto &l : letters) {
-        kv::fb::Transaction tr(dm().db);
+        kv::fb::Transaction tr(dm().db, "test", "tr");
         const auto r = kvLieferBriefe::CreateLetters(tr, {l}, false);
         ASSERT_EQ(r.Created, 1) << r.Errors.join('\n').toStdString();
         alone.push_back(stored(l));
@@ -889,7 +889,7 @@ TEST_P(SupplierLetterRuns, EveryLetterOfAMixedRunReadsAsWhenMadeAlone)
     // one run in either order: the normal one, and by dairy and tour (each supplier's letters together)
     for (bool byDairyAndTour : {false, true}) {
         SCOPED_TRACE(byDairyAndTour ? "by dairy and tour" : "by kind");
-        kv::fb::Transaction tr(dm().db);
+        kv::fb::Transaction tr(dm().db, "test", "tr");
         const auto r = kvLieferBriefe::CreateLetters(tr, letters, byDairyAndTour);
         ASSERT_EQ(r.Created, int(letters.size())) << r.Errors.join('\n').toStdString();
         for (size_t i = 0; i < letters.size(); ++i)
@@ -908,7 +908,7 @@ TEST_P(SupplierLetterRuns, FailedRenderingEndsTheRunAfterTheLettersStoredBeforeW
     broken.Art = 6;
     auto after = due(2);
     after.Art = 7;
-    kv::fb::Transaction tr(dm().db);
+    kv::fb::Transaction tr(dm().db, "test", "tr");
     try {
         kvLieferBriefe::CreateLetters(tr, {due(2), broken, after}, false);
         ADD_FAILURE() << "the run went on";

@@ -37,7 +37,7 @@ void ShellDb::reopen()
 
 void ShellDb::exec(const QString &sql)
 {
-    kv::fb::Transaction t(db->db);
+    kv::fb::Transaction t(db->db, "test", "t");
     kv::fb::Statement st(db->db, t, sql);
     st.execute();
     t.commit();
@@ -45,7 +45,7 @@ void ShellDb::exec(const QString &sql)
 
 QVariant ShellDb::scalar(const QString &sql)
 {
-    kv::fb::Transaction t(db->db);
+    kv::fb::Transaction t(db->db, "test", "t");
     kv::fb::Statement st(db->db, t, sql);
     return st.scalar();
 }

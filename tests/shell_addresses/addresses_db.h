@@ -46,7 +46,7 @@ public:
     // The dairy of the number (created active).
     int dairy(int number)
     {
-        kv::fb::Transaction t(db());
+        kv::fb::Transaction t(db(), "test", "t");
         kv::fb::Statement q(db(), t, QStringLiteral("select ID from KVP_FIND_APPEND_MOLKEREI(:N, 1, 0)"));
         q.param(QStringLiteral("N")).setInteger(number);
         const int id = q.scalar().toInt();
@@ -57,7 +57,7 @@ public:
     // A membership of a new supplier in the dairy, registered on the date.
     int member(int dairyId, int number, int active = 1, const QDate &registered = QDate(2016, 3, 15))
     {
-        kv::fb::Transaction t(db());
+        kv::fb::Transaction t(db(), "test", "t");
         kv::fb::Statement q(db(), t, QStringLiteral("select ID from KVP_FIND_APPEND_LIEFMOLK(:M, null, :N, :A, null, 0)"));
         q.param(QStringLiteral("M")).setInteger(dairyId);
         q.param(QStringLiteral("N")).setInteger(number);

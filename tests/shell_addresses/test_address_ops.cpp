@@ -15,7 +15,7 @@ protected:
     // The supplier numbers the search finds, in its order.
     QList<int> search(const AuswLieferant::TSuche &s)
     {
-        kv::fb::Transaction t(db());
+        kv::fb::Transaction t(db(), "test", "t");
         kv::fb::Statement q(db(), t, AuswLieferant::SelectSql(s.Sort));
         hvs_FIBTools::BindParams(q, AuswLieferant::Params(s));
         q.execute();
@@ -26,7 +26,7 @@ protected:
     }
     QVariantMap row(const QString &sql)
     {
-        kv::fb::Transaction t(db());
+        kv::fb::Transaction t(db(), "test", "t");
         kv::fb::Statement q(db(), t, sql);
         q.execute();
         QVariantMap m;
@@ -112,7 +112,7 @@ TEST_P(AddressOps, AMoveEndsTheOldMembershipAndStartsTheNewOnOneRow)
     const int from = dairy(81), to = dairy(82);
     const int m = member(from, 40);
     {
-        kv::fb::Transaction t(db());
+        kv::fb::Transaction t(db(), "test", "t");
         EXPECT_EQ(MolkWechsel::Apply(t, m, to, 41, QDate(2017, 1, 1), 0), MolkWechsel::TResult::Moved);
         t.commit();
     }
@@ -134,7 +134,7 @@ TEST_P(AddressOps, ARefusedMoveLeavesNothingForALaterCommit)
     const int from = dairy(83), to = dairy(84);
     const int m = member(from, 50);
     member(to, 60);
-    kv::fb::Transaction t(db());
+    kv::fb::Transaction t(db(), "test", "t");
     try {
         MolkWechsel::Apply(t, m, to, 60, QDate(2017, 1, 1), 0);
         ADD_FAILURE() << "the taken number was accepted";
@@ -166,7 +166,7 @@ TEST_P(AddressOps, DairySettingsStoreOnlyDeviationsWithBoundValues)
     own[QStringLiteral("M_FP_STORNO_INH")] = 5;
     own[QStringLiteral("M_GPKT_FW_GW")] = -0.515;
     {
-        kv::fb::Transaction t(db());
+        kv::fb::Transaction t(db(), "test", "t");
         Molkerei::SaveSettings(t, d, 0, own, lab);
         t.commit();
     }
@@ -200,7 +200,7 @@ TEST_P(AddressOps, DeletingADairyDeletesItOrOnlyDeactivatesIt)
     const int withResult = member(kept, 2);
     exec(QStringLiteral("insert into KV_UERGEBNIS(ID, LIEF_MOLK, PDATUM, JOB) values (gen_id(KV_UERGEBNIS, 1), %1, '2016-05-10', 0)").arg(withResult));
     {
-        kv::fb::Transaction t(db());
+        kv::fb::Transaction t(db(), "test", "t");
         Molkerei::Delete(t, gone, 0, QDate(2016, 6, 30));
         Molkerei::Delete(t, kept, 0, QDate(2016, 6, 30));
         t.commit();
@@ -218,7 +218,7 @@ TEST_P(AddressOps, ATakeoverKindSetBackToTheLaboratoryLeavesNoRow)
     exec(QStringLiteral("insert into KV_PUEBERN(ID, ADRESSE, JOB) values (9100, 1, 0)"));
     exec(QStringLiteral("insert into KV_PUEBERN_ART(ID, PUEBERN, ART, AKTIV, JOB) values (9101, 9100, 1, 1, 0)"));
     const int d = dairy(111);
-    kv::fb::Transaction t(db());
+    kv::fb::Transaction t(db(), "test", "t");
     EXPECT_TRUE(Molkerei::UpdateTakeoverKind(t, d, 1, 0, 0).isValid());
     EXPECT_FALSE(Molkerei::UpdateTakeoverKind(t, d, 1, 1, 0).isValid());
     t.commit();
@@ -233,7 +233,7 @@ TEST_P(AddressOps, PushingLettersRemovesOnlyTheDairysSupplierRows)
         exec(QStringLiteral("insert into KV_LIEF_WBRIEFE(LIEF_MOLK, ART, AKTIV, JOB) values (%1, 1, 1, 0)").arg(m));
         exec(QStringLiteral("update KV_LIEFERANT set WBRIEF_VERSAND=2 where ID=%1").arg(supplierOf(m)));
     }
-    kv::fb::Transaction t(db());
+    kv::fb::Transaction t(db(), "test", "t");
     Molkerei::PushLetters(t, a, true);
     Molkerei::PushDispatch(t, a, true);
     t.commit();
@@ -248,7 +248,7 @@ TEST_P(AddressOps, ListSelectionStoresExactlyTheCheckedLists)
     const int d = dairy(131);
     for (int id : {9201, 9202, 9203})
         exec(QStringLiteral("insert into KV_LISTE(ID, NAME, ART, TYP, SDRUCK, JOB) values (%1, 'L%1', 2, 2, 3, 0)").arg(id));
-    kv::fb::Transaction t(db());
+    kv::fb::Transaction t(db(), "test", "t");
     Listen::Save(t, d, {9201, 9203}, 0);
     EXPECT_EQ(Listen::Stored(t, d), (QList<int>{9201, 9203}));
     Listen::Save(t, d, {9202, 9203}, 0);
@@ -260,7 +260,7 @@ TEST_P(AddressOps, ListSelectionStoresExactlyTheCheckedLists)
 TEST_P(AddressOps, RegionListsFollowCountryAndDistrict)
 {
     regions();
-    kv::fb::Transaction t(db());
+    kv::fb::Transaction t(db(), "test", "t");
     const auto countries = RegionItems(t, 1);
     EXPECT_EQ(countries.Strings, (QStringList{QStringLiteral("5 - Nordrhein"), QStringLiteral("6 - Hessen")}));
     EXPECT_EQ(RegionItems(t, 2, 5).Strings, QStringList{QStringLiteral("3 - Köln")});

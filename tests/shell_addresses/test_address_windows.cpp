@@ -107,7 +107,7 @@ TEST_P(AddressWindows, TheBaseFormEditsTheAddressInOneTransaction)
     EXPECT_EQ(f->CurrentId(), d);
     EXPECT_FALSE(f->Modified());
     EXPECT_TRUE(f->ReviewMarked()) << "TEST_ADR 0 colours the region labels";
-    EXPECT_FALSE(f->btnOK->isEnabled());
+    EXPECT_FALSE(f->btnOK()->isEnabled());
 
     TField *land = f->Table().FieldByName(QStringLiteral("LAND"));
     try {
@@ -122,7 +122,7 @@ TEST_P(AddressWindows, TheBaseFormEditsTheAddressInOneTransaction)
     EXPECT_TRUE(f->Table().FieldByName(QStringLiteral("RBEZ"))->IsNull());
     EXPECT_TRUE(f->Table().FieldByName(QStringLiteral("KREIS"))->IsNull());
     EXPECT_TRUE(f->Modified());
-    EXPECT_TRUE(f->btnOK->isEnabled());
+    EXPECT_TRUE(f->btnOK()->isEnabled());
     keep(f.get(), QStringLiteral("ErfMolkerei_Adresse_Pruefung"));
 
     f->ApplyRecord();
@@ -346,7 +346,7 @@ TEST_P(AddressWindows, TheDairysLetterColumnsReachTheProcedureInTheTablesOrder)
         // the laboratory, the dairy and the kind, the stored columns, the job
         QStringList parameters;
         {
-            kv::fb::Transaction t(db());
+            kv::fb::Transaction t(db(), "test", "t");
             kv::fb::Statement q(db(), t, QStringLiteral("select trim(RDB$PARAMETER_NAME) from RDB$PROCEDURE_PARAMETERS "
                                                         "where RDB$PROCEDURE_NAME=:P and RDB$PARAMETER_TYPE=0 order by RDB$PARAMETER_NUMBER"));
             q.param(QStringLiteral("P")).setString(procedure);
@@ -399,7 +399,7 @@ TEST_P(AddressWindows, DeletingADairyWithActiveSuppliersAsksForTheDeregistration
     OnNextModal<TfmErfAbmeldung>([](QWidget *w) {
         auto *a = static_cast<TfmErfAbmeldung *>(w);
         // after the dairy's registration, which is today
-        a->mem.FieldByName(QStringLiteral("ABMELDUNG"))->SetAsDate(QDate::currentDate().addDays(1));
+        a->mem().FieldByName(QStringLiteral("ABMELDUNG"))->SetAsDate(QDate::currentDate().addDays(1));
         Click(w, QStringLiteral("OK"));
     });
     f->LoeschenMolkerei();
@@ -412,7 +412,7 @@ TEST_P(AddressWindows, TheDeregistrationDateMustFollowTheRegistration)
     TfmErfAbmeldung f;
     f.Init(1, QDate(2016, 3, 15));
     EXPECT_EQ(f.windowTitle(), QStringLiteral("Lieferant abmelden"));
-    f.mem.FieldByName(QStringLiteral("ABMELDUNG"))->SetAsDate(QDate(2016, 3, 15));
+    f.mem().FieldByName(QStringLiteral("ABMELDUNG"))->SetAsDate(QDate(2016, 3, 15));
     BoxRecorder boxes;
     f.SetModalResult(mrOk);
     EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("Abmeldedatum muss > Anmeldedatum sein")});
@@ -432,7 +432,7 @@ TEST_P(AddressWindows, TheChangeOfDairyDialogEndsTheCallersTransaction)
     member(to, 31);
     // cancel rolls back what the caller had written
     {
-        kv::fb::Transaction tr(db());
+        kv::fb::Transaction tr(db(), "test", "tr");
         hvs_FIBTools::ExecuteSQL(tr, QStringLiteral("update KV_ADRESSE set KURZ='ungesichert' where ID=%1").arg(from));
         OnNextModal<TfmErfMolkWechsel>([](QWidget *w) { Click(w, QStringLiteral("Abbrechen")); });
         EXPECT_FALSE(fm_ErfMolkWechsel::Execute(tr, m));
@@ -440,14 +440,14 @@ TEST_P(AddressWindows, TheChangeOfDairyDialogEndsTheCallersTransaction)
     }
     EXPECT_EQ(scalar(QStringLiteral("select KURZ from KV_ADRESSE where ID=%1").arg(from)).toString(), QStringLiteral("Molkerei 211"));
     // a taken number is refused and leaves nothing behind; the dialog stays open
-    kv::fb::Transaction tr(db());
+    kv::fb::Transaction tr(db(), "test", "tr");
     QStringList texts;
     OnNextModal<TfmErfMolkWechsel>([&](QWidget *w) {
         auto *f = static_cast<TfmErfMolkWechsel *>(w);
-        f->mem.FieldByName(QStringLiteral("MOLKEREI"))->SetAsInteger(to);
+        f->mem().FieldByName(QStringLiteral("MOLKEREI"))->SetAsInteger(to);
         EXPECT_TRUE(f->MonthEditable());
-        f->mem.FieldByName(QStringLiteral("NUMMER"))->SetAsInteger(31);
-        f->mem.FieldByName(QStringLiteral("MONAT"))->SetAsDate(QDate(2017, 1, 1));
+        f->mem().FieldByName(QStringLiteral("NUMMER"))->SetAsInteger(31);
+        f->mem().FieldByName(QStringLiteral("MONAT"))->SetAsDate(QDate(2017, 1, 1));
         keep(f, QStringLiteral("ErfMolkWechsel"));
         {
             BoxRecorder boxes;
@@ -455,7 +455,7 @@ TEST_P(AddressWindows, TheChangeOfDairyDialogEndsTheCallersTransaction)
             texts = boxes.texts;
         }
         EXPECT_TRUE(f->isVisible());
-        f->mem.FieldByName(QStringLiteral("NUMMER"))->SetAsInteger(32);
+        f->mem().FieldByName(QStringLiteral("NUMMER"))->SetAsInteger(32);
         f->SetModalResult(mrOk);
     });
     EXPECT_TRUE(fm_ErfMolkWechsel::Execute(tr, m));

@@ -327,7 +327,7 @@ TEST_P(MasterDataChoices, CancelAsksOnlyAfterAChange)
     }
     EXPECT_FALSE(f.Modified());
     BoxRecorder boxes(QStringLiteral("&Nein"));
-    f.btnAbbrechen->click();
+    f.btnAbbrechen()->click();
     QApplication::processEvents();
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('\n').toStdString();
     EXPECT_FALSE(f.isVisible());
@@ -339,7 +339,7 @@ TEST_P(MasterDataChoices, ChoosingAnotherRecordAsksBeforeChangesAreDropped)
 {
     const int d = dairy(507);
     const int m = member(d, 71);
-    kv::fb::Transaction t(db());
+    kv::fb::Transaction t(db(), "test", "t");
     bool created = false;
     const int r = kvInfoEmpf::FindAppend(t, 403, 0, created);
     t.commit();
@@ -426,7 +426,7 @@ TEST_P(MasterDataChoices, NewIsOfferedAgainAfterApplyAndAfterDiscarding)
 {
     const int d = dairy(508);
     const int m = member(d, 72);
-    kv::fb::Transaction t(db());
+    kv::fb::Transaction t(db(), "test", "t");
     bool created = false;
     const int r = kvInfoEmpf::FindAppend(t, 404, 0, created);
     t.commit();
@@ -441,7 +441,7 @@ TEST_P(MasterDataChoices, NewIsOfferedAgainAfterApplyAndAfterDiscarding)
         };
         type(QStringLiteral("Übernommen"));
         EXPECT_FALSE(neu->isEnabled()) << "no new record over waiting changes";
-        f.btnUebernehmen->click();
+        f.btnUebernehmen()->click();
         EXPECT_FALSE(f.Modified());
         EXPECT_EQ(scalar(QStringLiteral("select NAME1 from KV_ADRESSE where ID=%1").arg(f.CurrentId())).toString(),
                   QStringLiteral("Übernommen"));
@@ -475,16 +475,16 @@ TEST_P(MasterDataChoices, NewDairyPutsTheFocusIntoItsFirstField)
     QApplication::processEvents();
     OnNextModal<TfmErfAdresseNeu>([](QWidget *w) {
         auto *n = static_cast<TfmErfAdresseNeu *>(w);
-        if (!IsEditState(n->mem.State()))
-            n->mem.Edit();
-        n->mem.FieldByName(QStringLiteral("NUMMER"))->SetAsInteger(506);
+        if (!IsEditState(n->mem().State()))
+            n->mem().Edit();
+        n->mem().FieldByName(QStringLiteral("NUMMER"))->SetAsInteger(506);
         Click(w, QStringLiteral("OK"));
     });
     ChildNamed<QPushButton>(&f, "btnNeu")->click();
     QApplication::processEvents();
     ASSERT_GT(f.Molkerei(), 0);
     EXPECT_EQ(f.pcDetail->currentWidget(), f.tsAdresse);
-    EXPECT_EQ(f.focusWidget(), f.Rows.Editors().first());
+    EXPECT_EQ(f.focusWidget(), f.Rows().Editors().first());
     EXPECT_NE(f.focusWidget(), ChildNamed<QPushButton>(&f, "btnLoeschen"));
 }
 

@@ -28,7 +28,7 @@ protected:
     template <class Fn>
     void inTr(Fn &&fn)
     {
-        kv::fb::Transaction t(db());
+        kv::fb::Transaction t(db(), "test", "t");
         fn(t);
         t.commitIfActive();
     }
@@ -36,7 +36,7 @@ protected:
     template <class Fn>
     QString inputError(Fn &&fn)
     {
-        kv::fb::Transaction t(db());
+        kv::fb::Transaction t(db(), "test", "t");
         try {
             fn(t);
         } catch (const EkvExceptionEingabe &e) {
@@ -54,7 +54,7 @@ protected:
     // A recipient of the number responsible for its own county.
     int recipient(int number, const QString &region)
     {
-        kv::fb::Transaction t(db());
+        kv::fb::Transaction t(db(), "test", "t");
         bool created = false;
         const int id = kvInfoEmpf::FindAppend(t, number, 0, created);
         t.commit();

@@ -153,7 +153,7 @@ TEST_P(SupplierWindows, TheSupplierEditorOpensFromTheMenuWithEveryPage)
         caption = f->windowTitle();
         anmeldung = ChildNamed<QLineEdit>(f, "edAnmeldung")->text();
         anmeldungEnabled = ChildNamed<QPushButton>(f, "btnAnmeldung")->isEnabled();
-        okEnabled = f->btnOK->isEnabled();
+        okEnabled = f->btnOK()->isEnabled();
         shotPages(f->pcDetail, f, QStringLiteral("ErfLieferant"));
         Click(f, QStringLiteral("Abbrechen"));
     });
@@ -184,7 +184,7 @@ TEST_P(SupplierWindows, TheSupplierEditorOpensFromTheMenuWithEveryPage)
     // a taken number is refused
     member(d, 43);
     OnNextModal<TfmErfAdresseNeu>([](QWidget *w) {
-        static_cast<TfmErfAdresseNeu *>(w)->mem.FieldByName(QStringLiteral("NUMMER"))->SetAsInteger(43);
+        static_cast<TfmErfAdresseNeu *>(w)->mem().FieldByName(QStringLiteral("NUMMER"))->SetAsInteger(43);
         Click(w, QStringLiteral("OK"));
     });
     try {
@@ -196,7 +196,7 @@ TEST_P(SupplierWindows, TheSupplierEditorOpensFromTheMenuWithEveryPage)
     EXPECT_EQ(scalar(QStringLiteral("select NUMMER from KV_LIEF_MOLK where ID=%1").arg(m)).toInt(), 42);
     // deregistration on the day of the last result asks first; No leaves it
     OnNextModal<TfmErfAbmeldung>([](QWidget *w) {
-        static_cast<TfmErfAbmeldung *>(w)->mem.FieldByName(QStringLiteral("ABMELDUNG"))->SetAsDate(QDate(2017, 3, 15));
+        static_cast<TfmErfAbmeldung *>(w)->mem().FieldByName(QStringLiteral("ABMELDUNG"))->SetAsDate(QDate(2017, 3, 15));
         Click(w, QStringLiteral("OK"));
     });
     {
@@ -258,13 +258,13 @@ TEST_P(SupplierWindows, ANewSupplierReachesTheSampleWindowOnlyOnceCommitted)
     f->memErf.FieldByName(QStringLiteral("MOLKEREI"))->SetAsInteger(d);
     f->memErf.Post();
     OnNextModal<TfmErfAdresseNeu>([](QWidget *w) {
-        static_cast<TfmErfAdresseNeu *>(w)->mem.FieldByName(QStringLiteral("NUMMER"))->SetAsInteger(1234);
+        static_cast<TfmErfAdresseNeu *>(w)->mem().FieldByName(QStringLiteral("NUMMER"))->SetAsInteger(1234);
         Click(w, QStringLiteral("OK"));
     });
     f->NeuerLieferant();
     EXPECT_EQ(f->LiefMolk(), created);
     EXPECT_FALSE(f->Modified());
-    EXPECT_FALSE(f->btnOK->isEnabled());
+    EXPECT_FALSE(f->btnOK()->isEnabled());
 }
 
 TEST_P(SupplierWindows, RecipientsProvisionAndDispatchOnTheSettingsPages)
@@ -274,7 +274,7 @@ TEST_P(SupplierWindows, RecipientsProvisionAndDispatchOnTheSettingsPages)
     const int m = namedMember(d, 50);
     exec(QStringLiteral("update KV_ADRESSE set LAND=5, RBEZ=3, KREIS=15 where ID=%1").arg(supplierOf(m)));
     auto recipientIn = [&](int number, const QString &region) {
-        kv::fb::Transaction t(db());
+        kv::fb::Transaction t(db(), "test", "t");
         bool created = false;
         const int id = kvInfoEmpf::FindAppend(t, number, 0, created);
         t.commit();
@@ -451,10 +451,10 @@ TEST_P(SupplierWindows, TheDeliveryBlockDialogProposesRefusesAndWrites)
     QVariant proposed, level;
     OnNextModal<TfmErfLiefersperre>([&](QWidget *w) {
         auto *f = static_cast<TfmErfLiefersperre *>(w);
-        proposed = f->mem.FieldByName(QStringLiteral("_SPERRE"))->Value();
-        level = f->mem.FieldByName(QStringLiteral("_N_ZZ"))->Value();
+        proposed = f->mem().FieldByName(QStringLiteral("_SPERRE"))->Value();
+        level = f->mem().FieldByName(QStringLiteral("_N_ZZ"))->Value();
         // the levels by their texts, also while an edit has the focus
-        levelTexts = {f->mem.FieldByName(QStringLiteral("_N_ZZ"))->DisplayText(), f->mem.FieldByName(QStringLiteral("_N_KZ"))->Text()};
+        levelTexts = {f->mem().FieldByName(QStringLiteral("_N_ZZ"))->DisplayText(), f->mem().FieldByName(QStringLiteral("_N_KZ"))->Text()};
         shotOf(f, QStringLiteral("ErfLiefersperre"));
         // only the block date is typed in: every other edit only shows and takes no Tab stop
         QStringList tabStops;
@@ -462,18 +462,18 @@ TEST_P(SupplierWindows, TheDeliveryBlockDialogProposesRefusesAndWrites)
             if (e->isVisible() && (e->focusPolicy() & Qt::TabFocus) && !qobject_cast<QAbstractSpinBox *>(e->parentWidget()))
                 tabStops << (e->isReadOnly() ? QStringLiteral("read-only ") : QString()) + e->objectName();
         EXPECT_FALSE(tabStops.join(u' ').contains(QStringLiteral("read-only"))) << tabStops.join(u' ').toStdString();
-        if (!IsEditState(f->mem.State()))
-            f->mem.Edit();
-        f->mem.FieldByName(QStringLiteral("_SPERRE"))->SetAsDate(QDate(2017, 3, 31));
+        if (!IsEditState(f->mem().State()))
+            f->mem().Edit();
+        f->mem().FieldByName(QStringLiteral("_SPERRE"))->SetAsDate(QDate(2017, 3, 31));
         {
             BoxRecorder boxes;
             f->SetModalResult(mrOk);
             texts = boxes.texts;
         }
         EXPECT_TRUE(f->isVisible());
-        if (!IsEditState(f->mem.State()))
-            f->mem.Edit();
-        f->mem.FieldByName(QStringLiteral("_SPERRE"))->SetAsDate(QDate(2017, 4, 3));
+        if (!IsEditState(f->mem().State()))
+            f->mem().Edit();
+        f->mem().FieldByName(QStringLiteral("_SPERRE"))->SetAsDate(QDate(2017, 4, 3));
         f->SetModalResult(mrOk);
     });
     EXPECT_EQ(kvWindowMessages::Call(kvWindowMessages::TEntry::ErfLiefersperre, m, day), 1);
@@ -491,7 +491,7 @@ TEST_P(SupplierWindows, TheRecipientEditorKeepsAreasAndComputesItsSuppliersOnceP
 {
     regions();
     registerEntries();
-    kv::fb::Transaction t(db());
+    kv::fb::Transaction t(db(), "test", "t");
     bool created = false;
     const int r = kvInfoEmpf::FindAppend(t, 401, 0, created);
     const int other = kvInfoEmpf::FindAppend(t, 402, 0, created);
@@ -601,7 +601,7 @@ TEST_P(SupplierWindows, TheRecipientEditorKeepsAreasAndComputesItsSuppliersOnceP
     }
     // a taken number is refused and changes nothing
     OnNextModal<TfmErfAdresseNeu>([](QWidget *w) {
-        static_cast<TfmErfAdresseNeu *>(w)->mem.FieldByName(QStringLiteral("NUMMER"))->SetAsInteger(402);
+        static_cast<TfmErfAdresseNeu *>(w)->mem().FieldByName(QStringLiteral("NUMMER"))->SetAsInteger(402);
         Click(w, QStringLiteral("OK"));
     });
     EXPECT_THROW(f.NummerKorrigieren(), EkvExceptionEingabe);
@@ -644,7 +644,7 @@ TEST_P(SupplierWindows, EditorsExistOnceNewDairiesGoWithCancelAndRequiredFieldsA
     // "Neu" creates the dairy in the window's transaction; "Abbrechen" takes it back
     auto f = std::make_unique<TfmErfMolkerei>(db());
     OnNextModal<TfmErfAdresseNeu>([](QWidget *w) {
-        static_cast<TfmErfAdresseNeu *>(w)->mem.FieldByName(QStringLiteral("NUMMER"))->SetAsInteger(777);
+        static_cast<TfmErfAdresseNeu *>(w)->mem().FieldByName(QStringLiteral("NUMMER"))->SetAsInteger(777);
         Click(w, QStringLiteral("OK"));
     });
     f->NeueMolkerei();
@@ -694,7 +694,7 @@ TEST_P(SupplierWindows, DataChangedFollowsACommittedSaveAndTheInformationIsAsked
         auto f = supplierEditor(m);
         f->show();
         activate(f.get());
-        f->btnAbbrechen->click();
+        f->btnAbbrechen()->click();
         EXPECT_EQ(refreshes(), 0) << "nothing was saved";
     }
     {
@@ -714,10 +714,10 @@ TEST_P(SupplierWindows, DataChangedFollowsACommittedSaveAndTheInformationIsAsked
 
         f->Table().Edit();
         f->Table().FieldByName(QStringLiteral("NAME1"))->SetAsString(QStringLiteral("Hof Lindner-Kamp"));
-        f->btnUebernehmen->click();
+        f->btnUebernehmen()->click();
         EXPECT_EQ(refreshes(), 0) << "the window is still open";
         BoxRecorder boxes(QStringLiteral("&Ja"));
-        f->btnAbbrechen->click();
+        f->btnAbbrechen()->click();
         EXPECT_FALSE(f->isVisible()) << boxes.texts.join('\n').toStdString();
         EXPECT_EQ(refreshes(), 1) << "the applied save is told when the window closes with Abbrechen";
     }

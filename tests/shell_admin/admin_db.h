@@ -73,7 +73,7 @@ public:
 
     int dairy(int number)
     {
-        kv::fb::Transaction t(db());
+        kv::fb::Transaction t(db(), "test", "t");
         kv::fb::Statement q(db(), t, QStringLiteral("select ID from KVP_FIND_APPEND_MOLKEREI(:N, 1, 0)"));
         q.param(QStringLiteral("N")).setInteger(number);
         const int id = q.scalar().toInt();
@@ -84,7 +84,7 @@ public:
     // A membership of a new supplier in the dairy, registered on the date.
     int member(int dairyId, int number, const QDate &registered = QDate(2015, 3, 15))
     {
-        kv::fb::Transaction t(db());
+        kv::fb::Transaction t(db(), "test", "t");
         kv::fb::Statement q(db(), t, QStringLiteral("select ID from KVP_FIND_APPEND_LIEFMOLK(:M, null, :N, 1, null, 0)"));
         q.param(QStringLiteral("M")).setInteger(dairyId);
         q.param(QStringLiteral("N")).setInteger(number);

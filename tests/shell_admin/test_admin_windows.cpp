@@ -76,7 +76,7 @@ TEST_P(AdminWindows, UsersAreChosenBySignumAndNewOnesKeptOnlyOnSave)
     f.NeuerNutzer(QStringLiteral("O'B"));
     EXPECT_TRUE(f.Modified());
     EXPECT_FALSE(f.btnNeu->isEnabled());
-    EXPECT_TRUE(f.btnUebernehmen->isEnabled());
+    EXPECT_TRUE(f.btnUebernehmen()->isEnabled());
     f.Table().FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("Olga O'Brien"));
     keepShot(&f, QStringLiteral("ErfNutzer"));
     f.Uebernehmen();
@@ -181,14 +181,14 @@ TEST_P(AdminWindows, ADiscardedNewUserLeavesNoRowThroughTheMenu)
     OnNextModal<TfmErfNutzerNeu>([&](QWidget *w) {
         auto *f = static_cast<TfmErfNutzerNeu *>(w);
         keepShot(f, QStringLiteral("ErfNutzerNeu"));
-        f->mem.FieldByName(QStringLiteral("SIGNUM"))->SetAsString(QStringLiteral("0"));
+        f->mem().FieldByName(QStringLiteral("SIGNUM"))->SetAsString(QStringLiteral("0"));
         {
             BoxRecorder refused;
             Click(f, QStringLiteral("OK"));
             EXPECT_EQ(refused.texts, QStringList{QStringLiteral("Signum muss <> '0' sein!")});
         }
         EXPECT_TRUE(f->isVisible());
-        f->mem.FieldByName(QStringLiteral("SIGNUM"))->SetAsString(QStringLiteral("ABC"));
+        f->mem().FieldByName(QStringLiteral("SIGNUM"))->SetAsString(QStringLiteral("ABC"));
         Click(f, QStringLiteral("OK"));
     });
     EXPECT_EQ(fm_ErfNutzerNeu::Execute(), QStringLiteral("ABC"));
@@ -202,7 +202,7 @@ TEST_P(AdminWindows, ArticlesRefuseDuplicatesAndTooMuchVatAndCancelRestores)
     kvAdminEntries::RegisterEntries(&db());
     OnNextModal<TfmErfArtikel>([&](QWidget *w) {
         auto *f = static_cast<TfmErfArtikel *>(w);
-        EXPECT_FALSE(f->btnOK->isEnabled());
+        EXPECT_FALSE(f->btnOK()->isEnabled());
         f->Neu();
         f->Table().FieldByName(QStringLiteral("NUMMER"))->SetAsString(QStringLiteral("A1"));
         f->Table().FieldByName(QStringLiteral("BEZEICHNUNG"))->SetAsString(QStringLiteral("Fax"));
@@ -218,9 +218,9 @@ TEST_P(AdminWindows, ArticlesRefuseDuplicatesAndTooMuchVatAndCancelRestores)
         f->Speichern();
         keepShot(f, QStringLiteral("ErfArtikel"));
         f->Uebernehmen();
-        EXPECT_FALSE(f->btnOK->isEnabled());
-        EXPECT_FALSE(f->btnUebernehmen->isEnabled());
-        EXPECT_TRUE(f->actNew->isEnabled()) << "the next article without reopening";
+        EXPECT_FALSE(f->btnOK()->isEnabled());
+        EXPECT_FALSE(f->btnUebernehmen()->isEnabled());
+        EXPECT_TRUE(f->actNew()->isEnabled()) << "the next article without reopening";
         // deleting asks; Abbrechen then asks again and gives the article back
         f->Table().First();
         {
@@ -228,7 +228,7 @@ TEST_P(AdminWindows, ArticlesRefuseDuplicatesAndTooMuchVatAndCancelRestores)
             f->Loeschen();
             EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("Artikel löschen?")});
         }
-        EXPECT_TRUE(f->btnOK->isEnabled());
+        EXPECT_TRUE(f->btnOK()->isEnabled());
         auto *boxes = new BoxRecorder(QStringLiteral("Ja"));
         Click(f, QStringLiteral("Abbrechen"));
         EXPECT_EQ(boxes->texts, QStringList{QStringLiteral("Änderungen verwerfen!")});
@@ -283,7 +283,7 @@ class Merger : public AdminWindows {
 public:
     int recipient(int number)
     {
-        kv::fb::Transaction t(db());
+        kv::fb::Transaction t(db(), "test", "t");
         kv::fb::Statement q(db(), t, QStringLiteral("select ID from KVP_FIND_APPEND_IEMPF(:N, 1, 0)"));
         q.param(QStringLiteral("N")).setInteger(number);
         const int id = q.scalar().toInt();
@@ -293,7 +293,7 @@ public:
     }
     QString membership(int id)
     {
-        kv::fb::Transaction t(db());
+        kv::fb::Transaction t(db(), "test", "t");
         kv::fb::Statement q(db(), t, QStringLiteral("select MOLKEREI, NUMMER, ANMELDUNG, ABMELDUNG, AKTIV from KV_LIEF_MOLK where ID=:ID"));
         q.param(QStringLiteral("ID")).setInteger(id);
         q.execute();
@@ -312,7 +312,7 @@ TEST_P(Merger, MembershipsMoveOnTheSameRowAndObstaclesStay)
     const int late = member(alt, 103, QDate(2016, 7, 5));
     const int taken = member(alt, 104);
     member(neu, 104);
-    kv::fb::Transaction tr(db());
+    kv::fb::Transaction tr(db(), "test", "tr");
     const auto list = kvMolkFusion::Kandidaten(tr, alt, neu, QDate(2016, 7, 1));
     std::map<int, int> fm;
     for (const auto &k : list)
@@ -332,7 +332,7 @@ TEST_P(Merger, MembershipsMoveOnTheSameRowAndObstaclesStay)
 TEST_P(Merger, RecipientsFollowTheFourRules)
 {
     const int alt = dairy(21), neu = dairy(22);
-    kv::fb::Transaction mk(db());
+    kv::fb::Transaction mk(db(), "test", "mk");
     kv::fb::Statement r(db(), mk, QStringLiteral("select ID from KVP_FIND_APPEND_INFOEMPF(5, 1, 0)"));
     const int ie = r.scalar().toInt();
     r.close();
@@ -350,7 +350,7 @@ TEST_P(Merger, RecipientsFollowTheFourRules)
     exec(QStringLiteral("insert into KV_LIEF_IEMPF (LIEF_MOLK, IEMPF, STATUS, JOB) values (%1, %2, 0, 0)").arg(active).arg(ie));
     const QString stateSql = QStringLiteral("select coalesce(max(STATUS), -1) from KV_LIEF_IEMPF where LIEF_MOLK=%1 and IEMPF=%2");
 
-    kv::fb::Transaction tr(db());
+    kv::fb::Transaction tr(db(), "test", "tr");
     kv::SilentProgress progress;
     EXPECT_EQ(kvMolkFusion::Ausfuehren(tr, {none, gone, goneKept, active}, neu, QDate(2016, 7, 1), ie, 7, progress), 4);
     tr.commit();

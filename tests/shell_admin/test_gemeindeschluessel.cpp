@@ -49,7 +49,7 @@ public:
     // Every row as "name|typ|owner name|plz|number" in id order.
     QStringList rows()
     {
-        kv::fb::Transaction t(db());
+        kv::fb::Transaction t(db(), "test", "t");
         kv::fb::Statement q(db(), t,
                             QStringLiteral("select c.NAME, c.TYP, p.NAME, c.PLZ, c.SCHLUESSEL from KV_GEMEINDESCHL c "
                                            "left join KV_GEMEINDESCHL p on p.ID = c.OWNER order by c.ID"));

@@ -86,7 +86,7 @@ protected:
     // The first column of a select committed at once (a row made by a procedure).
     int make(const QString &sql)
     {
-        kv::fb::Transaction t(other_->db);
+        kv::fb::Transaction t(other_->db, "test", "t");
         kv::fb::Statement q(other_->db, t, sql);
         const int id = q.scalar().toInt();
         q.close();

@@ -30,7 +30,7 @@ protected:
     QStringList stored()
     {
         QStringList out;
-        kv::fb::Transaction t(other_->db);
+        kv::fb::Transaction t(other_->db, "test", "t");
         kv::fb::Statement q(other_->db, t, "select FIELD_NAME, STATUS from KV_TAB_EINST where TAB_TYP=1 order by FIELD_NAME");
         q.execute();
         while (q.next())

@@ -101,7 +101,7 @@ int damageIndexPages(const QString &file, const QString &table)
         d.setDBName(file);
         d.setUserName(serverUser());
         d.open();
-        kv::fb::Transaction t(d);
+        kv::fb::Transaction t(d, "test", "t");
         kv::fb::Statement st(d, t, QStringLiteral("select RDB$RELATION_ID from RDB$RELATIONS where RDB$RELATION_NAME = :N"));
         st.param(QStringLiteral("N")).setString(table);
         relation = st.scalar().toInt();

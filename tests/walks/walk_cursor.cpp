@@ -454,7 +454,7 @@ TEST_P(CursorWalk, NeuInEveryOtherWindowTakesTheKeysIntoTheNewRecord)
             const QPointer<TfmErfArtikel> f = w.WaitForWindow<TfmErfArtikel>(QStringLiteral("Artikelverwaltung"));
             ASSERT_FALSE(f.isNull()) << "the articles open";
             w.Settle(60);
-            ASSERT_TRUE(w.Click([f] { return cellInSight(f->Grid, 0, QStringLiteral("BEZEICHNUNG")); })) << "the old article's Bezeichnung";
+            ASSERT_TRUE(w.Click([f] { return cellInSight(f->Grid(), 0, QStringLiteral("BEZEICHNUNG")); })) << "the old article's Bezeichnung";
             neuAndType(w, f, QStringLiteral("B200"));
             for (const QString &cell : {QStringLiteral("Einschreiben"), QStringLiteral("2,65"), QStringLiteral("7")}) {
                 w.Tab();

@@ -29,7 +29,7 @@ protected:
     }
     int dairy(int number)
     {
-        kv::fb::Transaction t(other_->db);
+        kv::fb::Transaction t(other_->db, "test", "t");
         kv::fb::Statement q(other_->db, t, QStringLiteral("select ID from KVP_FIND_APPEND_MOLKEREI(%1, 1, 0)").arg(number));
         const int id = q.scalar().toInt();
         q.close();

@@ -299,7 +299,7 @@ TEST_P(ExchangeWalk, TheSupplierLettersOfAMonthArePrintedAndRecorded)
         t->Text = QStringLiteral("Zellzahl überschritten");
         t->Width = 12;
         t->Height = 1;
-        kv::fb::Transaction tr(other_->db);
+        kv::fb::Transaction tr(other_->db, "test", "tr");
         kv::fb::Statement q(other_->db, tr, QStringLiteral("update KV_LISTE set REPORT=:R where ID=15"));
         q.param(QStringLiteral("R")).setBytes(letter.SaveToStream());
         q.execute();

@@ -278,21 +278,21 @@ TEST_P(MasterDataWalk, ArticlesTypedIntoNewRowsSavedAndDeleted)
         ASSERT_FALSE(f.isNull()) << "the articles open";
         w.Settle(60);
         w.Shot(QStringLiteral("md_artikel"));
-        ASSERT_EQ(w.Gui([f] { return f->Grid->View()->model()->rowCount(); }), 1);
+        ASSERT_EQ(w.Gui([f] { return f->Grid()->View()->model()->rowCount(); }), 1);
 
         // "Neu": the cursor in the new row's first cell; each cell typed, Tab to the next
         ASSERT_TRUE(w.Click([f] { return toolRect(f, QStringLiteral("Neu")); })) << "the tool button Neu";
-        ASSERT_TRUE(w.WaitUntil([f] { return f->Grid->View()->model()->rowCount() == 2; }, 2000)) << "a new row";
-        EXPECT_EQ(w.Gui([f] { return currentColumn(f->Grid); }), QStringLiteral("Nummer")) << "the cursor in the new row's first cell";
+        ASSERT_TRUE(w.WaitUntil([f] { return f->Grid()->View()->model()->rowCount() == 2; }, 2000)) << "a new row";
+        EXPECT_EQ(w.Gui([f] { return currentColumn(f->Grid()); }), QStringLiteral("Nummer")) << "the cursor in the new row's first cell";
         w.Type(QStringLiteral("B200"));
         w.Tab();
-        EXPECT_EQ(w.Gui([f] { return currentColumn(f->Grid); }), QStringLiteral("Bezeichnung"));
+        EXPECT_EQ(w.Gui([f] { return currentColumn(f->Grid()); }), QStringLiteral("Bezeichnung"));
         w.Type(QStringLiteral("Einschreiben"));
         w.Tab();
-        EXPECT_EQ(w.Gui([f] { return currentColumn(f->Grid); }), QStringLiteral("Preis (EUR)"));
+        EXPECT_EQ(w.Gui([f] { return currentColumn(f->Grid()); }), QStringLiteral("Preis (EUR)"));
         w.Type(QStringLiteral("2,65"));
         w.Tab();
-        EXPECT_EQ(w.Gui([f] { return currentColumn(f->Grid); }), QStringLiteral("MwSt (%)"));
+        EXPECT_EQ(w.Gui([f] { return currentColumn(f->Grid()); }), QStringLiteral("MwSt (%)"));
         w.Type(QStringLiteral("7"));
         w.Shot(QStringLiteral("md_artikel_typed"));
         ASSERT_TRUE(w.Click([f] { return toolRect(f, QStringLiteral("Speichern")); })) << "the tool button Speichern";
@@ -302,11 +302,11 @@ TEST_P(MasterDataWalk, ArticlesTypedIntoNewRowsSavedAndDeleted)
             w.Return();
         }
         w.Shot(QStringLiteral("md_artikel_saved"));
-        EXPECT_EQ(w.Gui([f] { return cell(f->Grid, 1, QStringLiteral("Bezeichnung")); }), QStringLiteral("Einschreiben"));
+        EXPECT_EQ(w.Gui([f] { return cell(f->Grid(), 1, QStringLiteral("Bezeichnung")); }), QStringLiteral("Einschreiben"));
 
         // "Löschen" on the first article asks; Nein keeps it, Ja removes it
         ASSERT_TRUE(w.Click([f] {
-            QTableView *v = f->Grid->View();
+            QTableView *v = f->Grid()->View();
             return GlobalRect(v->viewport(), v->visualRect(v->model()->index(0, 1)));
         }));
         ASSERT_TRUE(w.Click([f] { return toolRect(f, QStringLiteral("Löschen")); })) << "the tool button Löschen";
@@ -315,12 +315,12 @@ TEST_P(MasterDataWalk, ArticlesTypedIntoNewRowsSavedAndDeleted)
         w.Shot(QStringLiteral("md_artikel_loeschen"));
         w.Escape();
         ASSERT_TRUE(w.WaitUntil([f] { return QApplication::activeWindow() == f; }, 2000));
-        EXPECT_EQ(w.Gui([f] { return f->Grid->View()->model()->rowCount(); }), 2) << "Nein keeps the article";
+        EXPECT_EQ(w.Gui([f] { return f->Grid()->View()->model()->rowCount(); }), 2) << "Nein keeps the article";
         ASSERT_TRUE(w.Click([f] { return toolRect(f, QStringLiteral("Löschen")); }));
         ASSERT_TRUE(w.WaitUntil([] { return ShownBox() != nullptr; }, 2000));
         ASSERT_TRUE(w.Click([] { return ButtonRect(ShownBox(), QStringLiteral("Ja")); })) << "Ja";
         ASSERT_TRUE(w.WaitUntil([f] { return QApplication::activeWindow() == f; }, 2000));
-        EXPECT_EQ(w.Gui([f] { return f->Grid->View()->model()->rowCount(); }), 1);
+        EXPECT_EQ(w.Gui([f] { return f->Grid()->View()->model()->rowCount(); }), 1);
 
         // OK stores both changes
         ASSERT_TRUE(w.Click([f] { return ButtonRect(f, QStringLiteral("OK")); }));

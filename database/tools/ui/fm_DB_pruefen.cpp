@@ -19,9 +19,8 @@
 
 TfmDB_pruefen::TfmDB_pruefen(QWidget *owner, const THvsIBDef &def, kv::fb::Database &db, std::function<QDate()> today,
                              const QString &folder)
-    : TfmLeer(owner), tr(db), def_(def), today_(std::move(today)), folder_(folder)
+    : TfmLeer(owner), tr(db, this, QStringLiteral("tr")), def_(def), today_(std::move(today)), folder_(folder)
 {
-    tr.setOwner(this, QStringLiteral("tr"));
     setObjectName(QStringLiteral("fmDB_pruefen"));
     setWindowTitle(QStringLiteral("Datenbank prüfen"));
     resize(420, 150);

@@ -243,9 +243,7 @@ void ThvsFIBDBInfoFrame::SetDef(const THvsIBDef *def, kv::fb::Database *db)
 {
     def_ = def;
     db_ = db;
-    tr_ = db ? std::make_unique<kv::fb::Transaction>(*db) : nullptr;
-    if (tr_)
-        tr_->setOwner(this, QStringLiteral("tr"));
+    tr_ = db ? std::make_unique<kv::fb::Transaction>(*db, this, QStringLiteral("tr")) : nullptr;
     table_.clear();
     lastSql_.clear();
     lvTabellen->clear();

@@ -86,17 +86,17 @@ TfmAuswLabBatch::TfmAuswLabBatch(kv::fb::Database &db, bool labBatchMode, QWidge
     setObjectName(QStringLiteral("fmAuswLabBatch"));
     setWindowTitle(QStringLiteral("Labordatei auswählen"));
     setProperty("helpKeyword", QStringLiteral("labordatei auswaehlen"));
-    Grid->setObjectName(QStringLiteral("vLabBatch"));
-    Grid->SetBands({{QStringLiteral("Labor")}, {QStringLiteral("Tankwagen")}});
-    Grid->SetColumns(kvui::GridColumns(Fields));
-    Grid->AddMergedCells(kLabBatchMerged, QStringLiteral("BATCHLAB"));
-    Grid->AddMergedCells(kLabBatchTWMerged, QStringLiteral("TWAGEN"));
-    Grid->SetMultiSelect();
+    Grid()->setObjectName(QStringLiteral("vLabBatch"));
+    Grid()->SetBands({{QStringLiteral("Labor")}, {QStringLiteral("Tankwagen")}});
+    Grid()->SetColumns(kvui::GridColumns(Fields));
+    Grid()->AddMergedCells(kLabBatchMerged, QStringLiteral("BATCHLAB"));
+    Grid()->AddMergedCells(kLabBatchTWMerged, QStringLiteral("TWAGEN"));
+    Grid()->SetMultiSelect();
     // the cells of one file alternate with those of the next; a long sampling period warns
     const kvui::TkvCellStyle even = dm_DB_ui::GridCellStyle(QStringLiteral("syContentEven"), Qt::white),
                              odd = dm_DB_ui::GridCellStyle(QStringLiteral("syContentOdd"), QColor(217, 234, 247)),
                              warn = dm_DB_ui::GridCellStyle(QStringLiteral("syWarnungBold"), QColor(255, 200, 200), true);
-    Grid->SetCellStyle([this, even, odd, warn](int row, const QString &field, kvui::TkvCellStyle &style) {
+    Grid()->SetCellStyle([this, even, odd, warn](int row, const QString &field, kvui::TkvCellStyle &style) {
         int group = -1;
         if (field == QLatin1String("BATCH_LABOR") || field == QLatin1String("UDATUM"))
             group = BatchLabW(row);
@@ -105,17 +105,17 @@ TfmAuswLabBatch::TfmAuswLabBatch(kv::fb::Database &db, bool labBatchMode, QWidge
         if (group >= 0)
             style = group % 2 == 1 ? even : odd;
         if (field == QLatin1String("BATCH_PDATUM")) {
-            const QDate first = Grid->Model()->RowValue(row, QStringLiteral("B_VPDATUM")).toDate(),
-                        last = Grid->Model()->RowValue(row, QStringLiteral("B_BPDATUM")).toDate();
+            const QDate first = Grid()->Model()->RowValue(row, QStringLiteral("B_VPDATUM")).toDate(),
+                        last = Grid()->Model()->RowValue(row, QStringLiteral("B_BPDATUM")).toDate();
             if (first.isValid() && last.isValid() && first.daysTo(last) > 1)
                 style = warn;
         }
     });
 
     SetChoices(Choices);
-    Tabs->setObjectName(QStringLiteral("tcAuswFilter"));
-    Tabs->setExpanding(false);
-    cbEinstAnzeige->setToolTip(QStringLiteral("Einstellung Anzeige"));
+    Tabs()->setObjectName(QStringLiteral("tcAuswFilter"));
+    Tabs()->setExpanding(false);
+    cbEinstAnzeige()->setToolTip(QStringLiteral("Einstellung Anzeige"));
     pAnzeigeLaborwerte = new QWidget(this);
     pAnzeigeLaborwerte->setObjectName(QStringLiteral("pAnzeigeLaborwerte"));
     cbSchnellansicht = new QComboBox(pAnzeigeLaborwerte);
@@ -134,7 +134,7 @@ TfmAuswLabBatch::TfmAuswLabBatch(kv::fb::Database &db, bool labBatchMode, QWidge
     btnAnzeigen->setObjectName(QStringLiteral("btnAnzeigen"));
     btnLaborBatchDel = new QPushButton(QStringLiteral("Labordatei löschen"), this);
     btnLaborBatchDel->setObjectName(QStringLiteral("btnLaborBatchDel"));
-    btnAbbrechen->setText(QStringLiteral("Ende"));
+    btnAbbrechen()->setText(QStringLiteral("Ende"));
     AddButtonLeft(btnLaborBatchDel);
     AddButton(btnAnzeigen);
     resize(1000, 560);
@@ -151,12 +151,12 @@ void TfmAuswLabBatch::SetArt(int art)
         return;
     art_ = art;
     KeepPlace(QStringLiteral("TfmAuswLabBatch_%1").arg(art));
-    cbEinstAnzeige->setVisible(art == 1);
-    lEinstAnzeige->setVisible(art == 1);
+    cbEinstAnzeige()->setVisible(art == 1);
+    lEinstAnzeige()->setVisible(art == 1);
     btnLaborBatchDel->setVisible(art < 2 || art > 4);
     const bool pick = art == 3 || art == 4;
     btnAnzeigen->setVisible(pick);
-    btnAbbrechen->setText(pick ? QStringLiteral("Abbrechen") : QStringLiteral("Ende"));
+    btnAbbrechen()->setText(pick ? QStringLiteral("Abbrechen") : QStringLiteral("Ende"));
 }
 
 void TfmAuswLabBatch::Init(int art, int value)
@@ -189,7 +189,7 @@ QString TfmAuswLabBatch::SelectSql() const
                     .arg(datum_.isValid() ? QStringLiteral("UDATUM>=:UDATUM and") : QString());
         break;
     default:
-        was = qMax(0, cbEinstAnzeige->currentIndex());
+        was = qMax(0, cbEinstAnzeige()->currentIndex());
     }
     // the two calculated columns of the list come with every row, and the takeover lock
     return QStringLiteral("select K.*, cast(null as smallint) as STATUS, cast(null as varchar(20)) as BATCH_PDATUM, "
@@ -204,7 +204,7 @@ void TfmAuswLabBatch::applySql()
     if (art_ == 3) {
         // the tour's last sampling time read as a value: no text conversion, whatever the locale
         datum_ = QDate();
-        kv::fb::Statement q(Db(), Tr, QStringLiteral("select MAX(PDATUM) from KV_TOUR A left join KV_PROBE b on a.ID=B.Tour where A.ID=:ID"));
+        kv::fb::Statement q(Db(), Tr(), QStringLiteral("select MAX(PDATUM) from KV_TOUR A left join KV_PROBE b on a.ID=B.Tour where A.ID=:ID"));
         q.param(QStringLiteral("ID")).setInteger(tour_);
         q.execute();
         if (q.next() && !q.field(0).isNull())
@@ -275,10 +275,10 @@ int TfmAuswLabBatch::currentBatch() const
 void TfmAuswLabBatch::Reload(bool keepBatch, int rowIndex)
 {
     const int batch = keepBatch ? currentBatch() : 0;
-    Grid->BeginUpdate();
+    Grid()->BeginUpdate();
     // on every path: the row, the groups
     auto end = qScopeGuard([&] {
-        Grid->EndUpdate();
+        Grid()->EndUpdate();
         if (ThvsFIBQuery &q = OwnQuery(); q.Active()) {
             if (keepBatch && batch > 0)
                 q.Locate(QStringLiteral("BATCHLAB"), batch);
@@ -286,7 +286,7 @@ void TfmAuswLabBatch::Reload(bool keepBatch, int rowIndex)
                 q.SetRecNo(rowIndex < 1 ? 1 : qMin(rowIndex, q.RecordCount()));
         }
         RowsChanged();
-        Grid->setFocus();
+        Grid()->setFocus();
     });
     loaded_ = true;
     hvs_dbtools::RunWithWaitForm([this] {
@@ -299,7 +299,7 @@ void TfmAuswLabBatch::RowsChanged()
 {
     batchlabW_ = kvui::RunNumbers(OwnQuery(), QStringLiteral("BATCHLAB"), 1);
     twagenW_ = kvui::RunNumbers(OwnQuery(), QStringLiteral("TWAGEN"), 1);
-    Grid->RepaintCells();
+    Grid()->RepaintCells();
     UpdateActions();
 }
 
@@ -311,7 +311,7 @@ void TfmAuswLabBatch::ViewChanged()
 
 void TfmAuswLabBatch::SelectRow(int row)
 {
-    Grid->SelectRows({row});
+    Grid()->SelectRows({row});
     UpdateActions();
 }
 
@@ -327,9 +327,9 @@ bool TfmAuswLabBatch::Deletable() const
 void TfmAuswLabBatch::UpdateActions()
 {
     const bool hasBatch = currentBatch() > 0;
-    btnOK->setEnabled(hasBatch);
+    btnOK()->setEnabled(hasBatch);
     btnAnzeigen->setEnabled(hasBatch);
-    btnLaborBatchDel->setEnabled(!Grid->SelectedRows().isEmpty() && Deletable());
+    btnLaborBatchDel->setEnabled(!Grid()->SelectedRows().isEmpty() && Deletable());
 }
 
 int TfmAuswLabBatch::EditorMode() const

@@ -120,9 +120,8 @@ const kvui::TkvFieldTable TfmInfoLabBatch::Fields = {
 
 const kvui::TkvFieldTable TfmInfoLabBatch::Columns = infoLabBatchColumns();
 
-TfmInfoLabBatch::TfmInfoLabBatch(QWidget *owner, kv::fb::Database &db) : TfmLeer(owner), Tr(db), db_(db)
+TfmInfoLabBatch::TfmInfoLabBatch(QWidget *owner, kv::fb::Database &db) : TfmLeer(owner), Tr(db, this, QStringLiteral("Tr")), db_(db)
 {
-    Tr.setOwner(this, QStringLiteral("Tr"));
     setObjectName(QStringLiteral("fmInfoLabBatch"));
     setWindowTitle(QStringLiteral("Labordatei - Info"));
     setProperty("helpKeyword", QStringLiteral("Labordatei_Info"));

@@ -112,14 +112,14 @@ TkvDatenWizard::TkvDatenWizard(kv::fb::Database &db, int job, const QString &arc
     lFehler = new QLabel(wpFehler);
     auto *l3 = new QVBoxLayout(wpFehler);
     l3->addWidget(lFehler);
-    Grid->setParent(wpFehler);
-    l3->addWidget(Grid, 1);
+    Grid()->setParent(wpFehler);
+    l3->addWidget(Grid(), 1);
     // a grid cell shows what fits: the chosen file's whole message stands below the list
     mMeldung = new kvui::TkvDBMemo(wpFehler);
     mMeldung->setObjectName(QStringLiteral("mMeldung"));
     mMeldung->setReadOnly(true);
     mMeldung->Binding().EditorReadOnly = true;
-    mMeldung->SetDataSource(&Source);
+    mMeldung->SetDataSource(&Source());
     mMeldung->SetDataField(QStringLiteral("MELDUNG"));
     mMeldung->setFixedHeight(mMeldung->fontMetrics().lineSpacing() * 4 + 2 * mMeldung->frameWidth() + 8);
     l3->addWidget(mMeldung);
@@ -179,10 +179,10 @@ void TkvDatenWizard::listFiles(const QList<TChosen> &files, bool byName)
 
 void TkvDatenWizard::AddError(const QString &file, const QString &message)
 {
-    Rows.Append();
-    Rows.FieldByName(QStringLiteral("DATEI"))->SetAsString(file);
-    Rows.FieldByName(QStringLiteral("MELDUNG"))->SetAsString(message);
-    Rows.Post();
+    Rows().Append();
+    Rows().FieldByName(QStringLiteral("DATEI"))->SetAsString(file);
+    Rows().FieldByName(QStringLiteral("MELDUNG"))->SetAsString(message);
+    Rows().Post();
 }
 
 void TkvDatenWizard::ImportOne(const QString &file, const std::function<bool()> &import, const std::function<QString()> &reason)
@@ -206,9 +206,9 @@ void TkvDatenWizard::StartFile(int index, const QString &name)
 
 void TkvDatenWizard::RunImport()
 {
-    Rows.EmptyTable();
+    Rows().EmptyTable();
     auto end = qScopeGuard([this] {
-        if (Rows.RecordCount() > 0)
+        if (Rows().RecordCount() > 0)
             ShowResult(wpFehler);
         else
             CloseParent(mrOk);
@@ -219,8 +219,8 @@ void TkvDatenWizard::RunImport()
 void TkvDatenWizard::ShowResult(ThvsWizardPage *page)
 {
     imported_ = true;
-    if (Rows.RecordCount() > 0)
-        Rows.First();
+    if (Rows().RecordCount() > 0)
+        Rows().First();
     Wizard->BtnCancel()->SetCaption(QStringLiteral("&Ende"));
     if (page) {
         page->SetRuntimeVisible(true);

@@ -66,9 +66,8 @@ std::optional<qint64> fpOptValue(const TField *f)
 
 } // namespace
 
-TfmErfFProben::TfmErfFProben(kv::fb::Database &db, QWidget *owner) : TfmLeer(owner), Db(db), Tr(db)
+TfmErfFProben::TfmErfFProben(kv::fb::Database &db, QWidget *owner) : TfmLeer(owner), Db(db), Tr(db, this, QStringLiteral("Tr"))
 {
-    Tr.setOwner(this, QStringLiteral("Tr"));
     setWindowTitle(QStringLiteral("Freigabeproben"));
     kvui::CreateFields(AuswFields, memAusw);
     kvui::CreateFields(ProbenFields, memFProbe_Add);

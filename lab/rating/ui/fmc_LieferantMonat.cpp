@@ -27,9 +27,8 @@ const kvui::TkvFieldTable TfmcLieferantMonat::Fields = {
     {.FieldName = "Monat", .Caption = "Monat", .DataType = ftDate, .Editor = kvui::TkvEditorKind::Month},
 };
 
-TfmcLieferantMonat::TfmcLieferantMonat(kv::fb::Database &db, QWidget *owner) : TfmLeer(owner), Db(db), Tr(db)
+TfmcLieferantMonat::TfmcLieferantMonat(kv::fb::Database &db, QWidget *owner) : TfmLeer(owner), Db(db), Tr(db, this, QStringLiteral("Tr"))
 {
-    Tr.setOwner(this, QStringLiteral("Tr"));
     kvui::CreateFields(Fields, memAusw);
     memAusw.Open();
     memAusw.Append();

@@ -124,9 +124,8 @@ std::vector<TUErgListe> uergListen()
 const kvui::TkvFieldTable TfmErfUErgebnis::Fields = overviewFields();
 
 TfmErfUErgebnis::TfmErfUErgebnis(kv::fb::Database &db, int job, QWidget *owner)
-    : TfmcLieferantMonat(db, owner), TrSuche(db), job_(job)
+    : TfmcLieferantMonat(db, owner), TrSuche(db, this, QStringLiteral("TrSuche")), job_(job)
 {
-    TrSuche.setOwner(this, QStringLiteral("TrSuche"));
     setWindowTitle(QStringLiteral("U-Ergebnisse"));
     setProperty("helpKeyword", QStringLiteral("u_ergebnisse"));
     setMinimumSize(1024, 768);

@@ -62,9 +62,8 @@ const kvui::TkvFieldTable TfmUErgBearb_Gr::Fields = {
     {.FieldName = "BGR", .Caption = "BGR", .DataType = ftInteger, .Editor = TkvEditorKind::None, .Width = 90, .ReadOnly = true, .Band = 6, .Key = true},
 };
 
-TfmUErgBearb_Gr::TfmUErgBearb_Gr(kv::fb::Database &db, int job, QWidget *owner) : TfmLeer(owner), TrSuche(db), db_(db)
+TfmUErgBearb_Gr::TfmUErgBearb_Gr(kv::fb::Database &db, int job, QWidget *owner) : TfmLeer(owner), TrSuche(db, this, QStringLiteral("TrSuche")), db_(db)
 {
-    TrSuche.setOwner(this, QStringLiteral("TrSuche"));
     Work = std::make_unique<TUErgGruppe>(db, job);
     const kvui::TkvFieldTable head(Fields.begin(), Fields.begin() + kHeaderFields);
     const kvui::TkvFieldTable rows(Fields.begin() + kHeaderFields, Fields.end());

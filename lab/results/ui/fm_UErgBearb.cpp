@@ -85,10 +85,8 @@ void setOpt(TField *f, const std::optional<T> &v)
 const kvui::TkvFieldTable TfmUergBearb::Fields = uergFields();
 
 TfmUergBearb::TfmUergBearb(kv::fb::Database &db, int job, TdmProbe *probe, QWidget *owner)
-    : TfmLeer(owner), Tr(db), TrSuche(db), db_(db), job_(job), probe_(probe)
+    : TfmLeer(owner), Tr(db, this, QStringLiteral("Tr")), TrSuche(db, this, QStringLiteral("TrSuche")), db_(db), job_(job), probe_(probe)
 {
-    Tr.setOwner(this, QStringLiteral("Tr"));
-    TrSuche.setOwner(this, QStringLiteral("TrSuche"));
     setWindowTitle(QStringLiteral("U-Ergebnis bearbeiten"));
     setProperty("helpKeyword", QStringLiteral("u_ergebnis_bearbeiten"));
     kvui::CreateFields(Fields, memUerg);

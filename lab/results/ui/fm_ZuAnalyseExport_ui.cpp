@@ -25,9 +25,8 @@ const kvui::TkvFieldTable TfmZuAnalyseExport::Fields = {
 
 TfmZuAnalyseExport::TfmZuAnalyseExport(kv::fb::Database &db, std::vector<ex::TProbe> rows, bool autoAnalyzer, QWidget *owner,
                                        kv::fb::Transaction *callerTr)
-    : TfmLeer(owner), ownTr_(db), Tr(callerTr ? *callerTr : ownTr_), rows_(std::move(rows))
+    : TfmLeer(owner), ownTr_(db, this, QStringLiteral("ownTr")), Tr(callerTr ? *callerTr : ownTr_), rows_(std::move(rows))
 {
-    ownTr_.setOwner(this, QStringLiteral("ownTr"));
     setWindowTitle(QStringLiteral("Export Zusatzanalysedatei"));
     kvui::CreateFields(Fields, memAuswahl);
     memAuswahl.Open();

@@ -78,15 +78,15 @@ TfrZuAnalyseImport::TfrZuAnalyseImport(kv::fb::Database &db, int job, bool autoA
     mFehler = new QPlainTextEdit(wpFehler);
     mFehler->setObjectName(QStringLiteral("mFehler"));
     mFehler->setReadOnly(true);
-    wpFehler->layout()->replaceWidget(Grid, mFehler);
-    Grid->hide();
+    wpFehler->layout()->replaceWidget(Grid(), mFehler);
+    Grid()->hide();
     mMeldung->hide();
     buildPrintPage();
     SetFirstPage(wpAuswahl);
     // after the errors, once an import stored values to print
     wpDruck->SetWizard(Wizard);
     wpDruck->SetRuntimeVisible(false);
-    storedPdf_ = im::LoadLstArt(Tr);
+    storedPdf_ = im::LoadLstArt(Tr());
     cbPDF_Datei->setChecked(storedPdf_);
     UpdatePrintActions();
 }
@@ -151,10 +151,10 @@ void TfrZuAnalyseImport::UpdatePrintActions()
 
 void TfrZuAnalyseImport::PrintList(int liste, bool design, bool pdf, QStringList *failed)
 {
-    Tr.start();
+    Tr().start();
     QString listName;
     {
-        kv::fb::Statement q(Tr.database(), Tr, QStringLiteral("select NAME from KV_LISTE where ID=:ID"));
+        kv::fb::Statement q(Tr().database(), Tr(), QStringLiteral("select NAME from KV_LISTE where ID=:ID"));
         q.param(QStringLiteral("ID")).setInteger(liste);
         listName = q.scalar().toString();
     }
@@ -166,7 +166,7 @@ void TfrZuAnalyseImport::PrintList(int liste, bool design, bool pdf, QStringList
     };
     std::vector<TProtokoll> rows;
     {
-        kv::fb::Statement q(Tr.database(), Tr,
+        kv::fb::Statement q(Tr().database(), Tr(),
                             QStringLiteral("select P.ID, P.MOLKEREI, P.DNAME, M.NUMMER from KV_TMP_ZUANALYSE_PRT P "
                                            "left join KV_MOLKEREI M on M.ID=P.MOLKEREI where P.ART=:ART order by P.ID"));
         q.param(QStringLiteral("ART")).setInteger(liste == 53 ? 10 : 14);
@@ -186,10 +186,10 @@ void TfrZuAnalyseImport::PrintList(int liste, bool design, bool pdf, QStringList
         p.DruckJob = row.ID;
         p.David.Name = QStringLiteral("%1_%2_%3_%4").arg(listName, QFileInfo(row.DName).completeBaseName(), today).arg(row.ID);
         if (!failed) {
-            dm_PR_Molkerei::PrintZuAnalyse(p, &Tr);
+            dm_PR_Molkerei::PrintZuAnalyse(p, &Tr());
         } else {
             try {
-                dm_PR_Molkerei::PrintZuAnalyse(p, &Tr);
+                dm_PR_Molkerei::PrintZuAnalyse(p, &Tr());
             } catch (const kv::EAbort &) {
                 throw;
             } catch (const std::exception &e) {
@@ -269,7 +269,7 @@ void TfrZuAnalyseImport::ImportFiles()
 {
     cbDruckHarnstoff->setEnabled(false);
     cbDruckClost->setEnabled(false);
-    Work = std::make_unique<im::TZuAnalyseImport>(Tr, job_);
+    Work = std::make_unique<im::TZuAnalyseImport>(Tr(), job_);
     kvui::ShowBar(pbAlle, 0, int(Chosen().size()));
     int index = 0;
     for (const TChosen &c : Chosen()) {
@@ -322,7 +322,7 @@ void TfrZuAnalyseImport::DoOk()
         return;
     }
     if (cbPDF_Datei->isChecked() != storedPdf_)
-        im::SaveLstArt(Tr, cbPDF_Datei->isChecked(), job_);
+        im::SaveLstArt(Tr(), cbPDF_Datei->isChecked(), job_);
     TkvImportFrame::DoOk();
 }
 

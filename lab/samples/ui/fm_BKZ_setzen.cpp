@@ -27,9 +27,8 @@ const kvui::TkvFieldTable kFields = {
 };
 } // namespace
 
-TfmBKZ_setzen::TfmBKZ_setzen(kv::fb::Database &db, QWidget *owner) : TfmLeer(owner), Tr(db)
+TfmBKZ_setzen::TfmBKZ_setzen(kv::fb::Database &db, QWidget *owner) : TfmLeer(owner), Tr(db, this, QStringLiteral("Tr"))
 {
-    Tr.setOwner(this, QStringLiteral("Tr"));
     setObjectName(QStringLiteral("fmBKZ_setzen"));
     setWindowTitle(QStringLiteral("Bearbeitungskennzeichen setzen"));
     setProperty("helpKeyword", QStringLiteral("bearbeitungskennzeichen_setzen"));

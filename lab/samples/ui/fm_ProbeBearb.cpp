@@ -122,9 +122,8 @@ kvui::TkvFieldTable probeBearbFields()
 const kvui::TkvFieldTable TfmProbeBearb::Fields = probeBearbFields();
 
 TfmProbeBearb::TfmProbeBearb(kv::fb::Database &db, int job, TdmProbe *probeModule, QWidget *owner)
-    : TfmLeer(owner), ProbeModule(probeModule), Tr(db), db_(db), job_(job)
+    : TfmLeer(owner), ProbeModule(probeModule), Tr(db, this, QStringLiteral("Tr")), db_(db), job_(job)
 {
-    Tr.setOwner(this, QStringLiteral("Tr"));
     setObjectName(QStringLiteral("fmProbeBearb"));
     setWindowTitle(QStringLiteral("Probe bearbeiten"));
     setProperty("helpKeyword", QStringLiteral("probe_bearbeiten"));

@@ -141,9 +141,8 @@ std::function<bool(QWidget *, TAWertKZRec &)> TkvSampleGridForm::MarkDialog;
 std::function<QDate(QWidget *, const QDate &)> TkvSampleGridForm::ChooseDate;
 
 TkvSampleGridForm::TkvSampleGridForm(QWidget *owner, kv::fb::Database &db, int job, TkvSampleGridSetup setup)
-    : THvsForm(owner), db_(db), tr_(db), job_(job), setup_(std::move(setup))
+    : THvsForm(owner), db_(db), tr_(db, this, QStringLiteral("tr")), job_(job), setup_(std::move(setup))
 {
-    tr_.setOwner(this, QStringLiteral("tr"));
     setObjectName(setup_.Name);
     setWindowTitle(setup_.Title);
     setProperty("helpKeyword", setup_.HelpKeyword);

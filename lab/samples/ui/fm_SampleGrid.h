@@ -176,6 +176,9 @@ public:
     QAction *acHemm_Pos() const { return acHemm_Pos_; }
     QAction *acHemm_NA() const { return acHemm_NA_; }
     QAction *acInfoLieferant() const { return acInfoLieferant_; }
+    QPushButton *btnOK() const { return btnOK_; }
+    QPushButton *btnAbbrechen() const { return btnAbbrechen_; }
+    QPushButton *btnFertig() const { return btnFertig_; }
 
 protected:
     // ---- hooks ----
@@ -226,8 +229,6 @@ protected:
     QWidget *pKopf() const { return pKopf_; }
     TDataSource *dsKopf() { return &dsKopf_; }
     QToolBar *ToolBar() const { return toolBar_; }
-    QPushButton *btnFertig() const { return btnFertig_; }
-    QPushButton *btnAbbrechen() const { return btnAbbrechen_; }
     // The buttons named by the setup's LeftButtons, in its order.
     const QList<QPushButton *> &LeftButtons() const { return leftButtons_; }
     // the base's actions that the editors put into their tool bars and menus

@@ -317,14 +317,13 @@ const kvui::TkvFieldTable TfmInfoLieferant::BriefColumns = {
 
 // ---- construction ------------------------------------------------------------------------------
 
-TfmInfoLieferant::TfmInfoLieferant(QWidget *owner) : TfmLeer(owner), Tr(dmDB->db)
+TfmInfoLieferant::TfmInfoLieferant(QWidget *owner) : TfmLeer(owner), Tr(dmDB->db, this, QStringLiteral("Tr"))
 {
     setObjectName(QStringLiteral("fmInfoLieferant"));
     setWindowTitle(QStringLiteral("Lieferant - Info"));
     setProperty("helpKeyword", QStringLiteral("lieferant_info"));
     MainFormSize = true;
     setMinimumSize(1024, 768);
-    Tr.setOwner(this, QStringLiteral("Tr"));
     Tr.addObserver(&keyTexts_);
     kvui::CreateFields(AnzeigeFields, memAnzeige);
 

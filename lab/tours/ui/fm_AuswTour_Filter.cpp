@@ -19,21 +19,20 @@ const kvui::TkvFieldTable TfmAuswTour_Filter::Fields = {
     {.FieldName = "PDatum", .Caption = "P-Datum", .DataType = ftDate, .Editor = TkvEditorKind::Date, .DisplayFormat = "dd.mm.yy"},
 };
 
-TfmAuswTour_Filter::TfmAuswTour_Filter(kv::fb::Database &db, QWidget *owner) : TkvInputDialogOf(Fields, owner), tr_(db)
+TfmAuswTour_Filter::TfmAuswTour_Filter(kv::fb::Database &db, QWidget *owner) : TkvInputDialogOf(Fields, owner), tr_(db, this, QStringLiteral("tr"))
 {
-    tr_.setOwner(this, QStringLiteral("tr"));
     setObjectName(QStringLiteral("fmAuswTour_Filter"));
     setWindowTitle(QStringLiteral("Auswahl"));
     sbSetup.SetDatabase(&db, &tr_);
-    sbSetup.SetDataSet(&mem);
+    sbSetup.SetDataSet(&mem());
     ThvsFIBSearchItem &item = sbSetup.AddItem(QStringLiteral("MOLKEREI"), QStringLiteral("TkvsAdresse"));
     if (auto *a = dynamic_cast<TkvsAdresse *>(item.Properties())) {
         a->SetUmfang(TKVAdresse::adMolkerei);
         a->SetAnzeige(TKVAdrAnzeige::aaNrKurzname);
     }
-    edMolkerei = hvsFIBSearchBox_ui::CreateEdit(item, &src, this);
+    edMolkerei = hvsFIBSearchBox_ui::CreateEdit(item, &src(), this);
     edMolkerei->setObjectName(QStringLiteral("edMolkerei"));
-    Rows.Layout->insertRow(0, QStringLiteral("Molkerei:"), edMolkerei);
+    Rows().Layout->insertRow(0, QStringLiteral("Molkerei:"), edMolkerei);
 
     KeepRowsAtTop();
     resize(380, 200);
@@ -42,30 +41,30 @@ TfmAuswTour_Filter::TfmAuswTour_Filter(kv::fb::Database &db, QWidget *owner) : T
 
 TfmAuswTour_Filter::~TfmAuswTour_Filter()
 {
-    src.SetDataSet(nullptr);
+    src().SetDataSet(nullptr);
     if (tr_.active())
         tr_.rollback();
 }
 
 void TfmAuswTour_Filter::Init(const kvTouren::TRecTourfilter &filter)
 {
-    mem.Close();
-    mem.Open();
-    mem.Append();
+    mem().Close();
+    mem().Open();
+    mem().Append();
     if (filter.Molkerei > 0)
-        mem.FieldByName(QStringLiteral("MOLKEREI"))->SetAsInteger(filter.Molkerei);
+        mem().FieldByName(QStringLiteral("MOLKEREI"))->SetAsInteger(filter.Molkerei);
     if (!filter.BatchTW.isEmpty())
-        mem.FieldByName(QStringLiteral("BATCH_TW"))->SetAsString(filter.BatchTW);
+        mem().FieldByName(QStringLiteral("BATCH_TW"))->SetAsString(filter.BatchTW);
     if (filter.TourNr > 0)
-        mem.FieldByName(QStringLiteral("TOUR_NR"))->SetAsInteger(filter.TourNr);
+        mem().FieldByName(QStringLiteral("TOUR_NR"))->SetAsInteger(filter.TourNr);
     if (filter.PDatum.isValid())
-        mem.FieldByName(QStringLiteral("PDatum"))->SetAsDate(filter.PDatum);
+        mem().FieldByName(QStringLiteral("PDatum"))->SetAsDate(filter.PDatum);
 }
 
 kvTouren::TRecTourfilter TfmAuswTour_Filter::Result() const
 {
     kvTouren::TRecTourfilter f;
-    const auto field = [this](const char *n) { return mem.FieldByName(QString::fromLatin1(n)); };
+    const auto field = [this](const char *n) { return mem().FieldByName(QString::fromLatin1(n)); };
     if (!field("MOLKEREI")->IsNull())
         f.Molkerei = field("MOLKEREI")->AsInteger();
     if (!field("BATCH_TW")->IsNull())
@@ -80,9 +79,9 @@ kvTouren::TRecTourfilter TfmAuswTour_Filter::Result() const
 
 void TfmAuswTour_Filter::Accept()
 {
-    mem.UpdateRecord();
-    if (IsEditState(mem.State()))
-        mem.Post();
+    mem().UpdateRecord();
+    if (IsEditState(mem().State()))
+        mem().Post();
     SetModalResult(mrOk);
 }
 

@@ -85,7 +85,7 @@ TfmAusw_Tour::TfmAusw_Tour(QWidget *owner, kv::fb::Database &db, int job, bool l
 
     // tool row: tabs, filter, sort and view choice
     SetChoices(Choices);
-    Tabs->setObjectName(QStringLiteral("tcAuswTourFilter"));
+    Tabs()->setObjectName(QStringLiteral("tcAuswTourFilter"));
     btnFilter = new QToolButton(this);
     btnFilter->setObjectName(QStringLiteral("btnFilter"));
     btnFilter->setText(QStringLiteral("Filter"));
@@ -96,28 +96,28 @@ TfmAusw_Tour::TfmAusw_Tour(QWidget *owner, kv::fb::Database &db, int job, bool l
     btnFilter->setMenu(pmFilter);
     AddTool(btnFilter);
 
-    Grid->setObjectName(QStringLiteral("vTWagen"));
+    Grid()->setObjectName(QStringLiteral("vTWagen"));
     // one band per tanker column (the first one fixed beside the laboratory band), one over the
     // laboratory columns
-    Grid->SetBands({{QStringLiteral("Tankwagen")}, {QStringLiteral("Batchname")}, {QStringLiteral("Tour")},
+    Grid()->SetBands({{QStringLiteral("Tankwagen")}, {QStringLiteral("Batchname")}, {QStringLiteral("Tour")},
                        {QStringLiteral("Molk.")}, {QStringLiteral("P-Datum")}, {QStringLiteral("Fahrer")},
                        {QStringLiteral("Fahrzeug")}, {QStringLiteral("Analyseart")}, {QStringLiteral("Anzahl")},
                        {QStringLiteral("Labor")}});
     {
         // the top-level band captions stand out (syBandHeaderBold)
-        QList<kvui::TkvGridBand> bold = Grid->Bands();
+        QList<kvui::TkvGridBand> bold = Grid()->Bands();
         for (kvui::TkvGridBand &b : bold)
             b.Bold = true;
-        Grid->SetBands(bold);
+        Grid()->SetBands(bold);
     }
-    Grid->SetColumns(kvui::GridColumns(Fields));
-    Grid->AddMergedCells(kTourMerged, QStringLiteral("TWAGEN"));
-    Grid->AddMergedCells(kLabMerged, QStringLiteral("BATCHLAB"));
-    Grid->SetMultiSelect();
+    Grid()->SetColumns(kvui::GridColumns(Fields));
+    Grid()->AddMergedCells(kTourMerged, QStringLiteral("TWAGEN"));
+    Grid()->AddMergedCells(kLabMerged, QStringLiteral("BATCHLAB"));
+    Grid()->SetMultiSelect();
     // the merged cells of one file alternate with those of the next
     const QColor even = dm_DB_ui::GridColor(QStringLiteral("syContentEven"), Qt::white),
                  odd = dm_DB_ui::GridColor(QStringLiteral("syContentOdd"), QColor(217, 234, 247));
-    Grid->SetCellStyle([this, even, odd](int row, const QString &field, kvui::TkvCellStyle &style) {
+    Grid()->SetCellStyle([this, even, odd](int row, const QString &field, kvui::TkvCellStyle &style) {
         int group = -1;
         if (kTourMerged.contains(field))
             group = TWagenW(row);
@@ -134,7 +134,7 @@ TfmAusw_Tour::TfmAusw_Tour(QWidget *owner, kv::fb::Database &db, int job, bool l
     btnTWDel = new QPushButton(QStringLiteral("TW-Datei löschen"), this);
     btnTWDel->setObjectName(QStringLiteral("btnTWDel"));
     btnTWDel->setToolTip(QStringLiteral("Tankwagendatei löschen"));
-    btnAbbrechen->setText(QStringLiteral("Ende"));
+    btnAbbrechen()->setText(QStringLiteral("Ende"));
     AddButtonLeft(btnTourDel);
     AddButtonLeft(btnTWDel);
     AddButton(btnTour_zeigen);
@@ -163,9 +163,9 @@ void TfmAusw_Tour::Init(int art, int value)
         const bool mayDelete = art < 2 || art > 4;
         btnTourDel->setVisible(mayDelete);
         btnTWDel->setVisible(mayDelete);
-        cbEinstAnzeige->setVisible(art == 1);
-        lEinstAnzeige->setVisible(art == 1);
-        btnAbbrechen->setText(pick ? QStringLiteral("Abbrechen") : QStringLiteral("Ende"));
+        cbEinstAnzeige()->setVisible(art == 1);
+        lEinstAnzeige()->setVisible(art == 1);
+        btnAbbrechen()->setText(pick ? QStringLiteral("Abbrechen") : QStringLiteral("Ende"));
     }
     RestoreChoices();
     if (art == 3 || art == 4) {
@@ -187,7 +187,7 @@ QString TfmAusw_Tour::selectSql() const
         where = QStringLiteral("where %1 ((PROBEN_TW - PROBEN_TW_AWERTE) > 0)")
                     .arg(datum_.isValid() ? QStringLiteral("cast(BPDATUM as DATE)<=:DATUM and") : QString());
     }
-    const int was = art_ == 3 || art_ == 4 ? 1 : cbEinstAnzeige->currentIndex();
+    const int was = art_ == 3 || art_ == 4 ? 1 : cbEinstAnzeige()->currentIndex();
     return QStringLiteral("select * FROM KVP_I_TWAGEN_BATCH_KOPF(%1) %2").arg(qMax(0, was)).arg(where);
 }
 
@@ -231,16 +231,16 @@ void TfmAusw_Tour::Loaded()
         loaded_ = true;
         Reload(false, 0);
         if (preselect_ > 0 && OwnQuery().Locate(QStringLiteral("TOUR"), preselect_))
-            Grid->setFocus();
+            Grid()->setFocus();
     }
 }
 
 void TfmAusw_Tour::Reload(bool keepTour, int rowIndex)
 {
     const int tour = keepTour ? currentTour() : 0;
-    Grid->BeginUpdate();
+    Grid()->BeginUpdate();
     {
-        auto end = qScopeGuard([this] { Grid->EndUpdate(); });
+        auto end = qScopeGuard([this] { Grid()->EndUpdate(); });
         hvs_dbtools::RunWithWaitForm([this] {
             ThvsFIBQuery &q = OwnQuery();
             q.Close();
@@ -256,7 +256,7 @@ void TfmAusw_Tour::Reload(bool keepTour, int rowIndex)
     RowsChanged();
     if (ThvsFIBQuery &q = OwnQuery(); !keepTour && !q.IsEmpty())
         q.SetRecNo(rowIndex < 1 ? 1 : qMin(rowIndex, q.RecordCount()));
-    Grid->setFocus();
+    Grid()->setFocus();
     UpdateActions();
 }
 
@@ -264,7 +264,7 @@ void TfmAusw_Tour::RowsChanged()
 {
     twagenW_ = kvui::RunNumbers(OwnQuery(), QStringLiteral("TWAGEN"));
     batchlabW_ = kvui::RunNumbers(OwnQuery(), QStringLiteral("BATCHLAB"));
-    Grid->RepaintCells();
+    Grid()->RepaintCells();
     UpdateActions();
 }
 
@@ -272,8 +272,8 @@ void TfmAusw_Tour::ViewChanged()
 {
     // the tab of tanker files without laboratory file only beside the laboratory files
     if (!DetailsShown() && CurrentTab() == 4)
-        Tabs->setCurrentIndex(0); // filters again through the tab change
-    Tabs->setTabVisible(4, DetailsShown());
+        Tabs()->setCurrentIndex(0); // filters again through the tab change
+    Tabs()->setTabVisible(4, DetailsShown());
     if (loaded_)
         Reload(true);
 }
@@ -286,7 +286,7 @@ void TfmAusw_Tour::SetFilter(const kvTouren::TRecTourfilter &filter)
 
 void TfmAusw_Tour::SelectRows(const QList<int> &rows)
 {
-    Grid->SelectRows(rows);
+    Grid()->SelectRows(rows);
     UpdateActions();
 }
 
@@ -300,9 +300,9 @@ void TfmAusw_Tour::UpdateActions()
 {
     const ThvsFIBQuery &q = OwnQuery();
     const bool rows = q.Active() && !q.IsEmpty();
-    const int selected = rows ? int(Grid->SelectedRows().size()) : 0;
+    const int selected = rows ? int(Grid()->SelectedRows().size()) : 0;
     const bool hasTour = rows && !NullOf(q, "TOUR");
-    btnOK->setEnabled(selected == 1 && hasTour);
+    btnOK()->setEnabled(selected == 1 && hasTour);
     btnTour_zeigen->setEnabled(selected == 1 && hasTour);
     const bool deletable = hasTour && IntOf(q, "PROBE_VERARBEITET") == 0 &&
                            (!labBatchMode_ || IntOf(q, "PROBEN_LAB") == IntOf(q, "OHNE_TW_PROBE"));
@@ -358,7 +358,7 @@ void TfmAusw_Tour::TourDel()
     if (!btnTourDel->isEnabled())
         return;
     ThvsFIBQuery &q = OwnQuery();
-    const QList<int> rows = Grid->SelectedRows();
+    const QList<int> rows = Grid()->SelectedRows();
     QList<int> tours;
     for (int r : rows) {
         TDataSet::TRecordScope scope(q, r);

@@ -53,9 +53,8 @@ QString TfmFindBarcode::TypText(int typ)
     }
 }
 
-TfmFindBarcode::TfmFindBarcode(QWidget *owner, kv::fb::Database &db, int job) : THvsForm(owner), db_(db), tr_(db), job_(job)
+TfmFindBarcode::TfmFindBarcode(QWidget *owner, kv::fb::Database &db, int job) : THvsForm(owner), db_(db), tr_(db, this, QStringLiteral("tr")), job_(job)
 {
-    tr_.setOwner(this, QStringLiteral("tr"));
     setObjectName(QStringLiteral("fmFindBarcode"));
     setWindowTitle(QStringLiteral("Barcode suchen"));
     resize(760, 380);

@@ -126,9 +126,8 @@ const kvui::TkvFieldTable TfmInfoTour::Fields = {
 
 const kvui::TkvFieldTable TfmInfoTour::Columns = infoColumns();
 
-TfmInfoTour::TfmInfoTour(QWidget *owner, kv::fb::Database &db) : TfmLeer(owner), Tr(db), db_(db)
+TfmInfoTour::TfmInfoTour(QWidget *owner, kv::fb::Database &db) : TfmLeer(owner), Tr(db, this, QStringLiteral("Tr")), db_(db)
 {
-    Tr.setOwner(this, QStringLiteral("Tr"));
     setObjectName(QStringLiteral("fmInfoTour"));
     setWindowTitle(QStringLiteral("Tour - Info"));
     setProperty("helpKeyword", QStringLiteral("Tour_Info"));

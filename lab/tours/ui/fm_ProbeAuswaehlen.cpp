@@ -49,9 +49,8 @@ const kvui::TkvFieldTable TfmprobeAuswaehlen::ProbenFields = {
 };
 
 TfmprobeAuswaehlen::TfmprobeAuswaehlen(QWidget *owner, kv::fb::Database &db, int job, kv::fb::Transaction *transaction)
-    : TfmLeer(owner), Tr(db), db_(db), job_(job)
+    : TfmLeer(owner), Tr(db, this, QStringLiteral("Tr")), db_(db), job_(job)
 {
-    Tr.setOwner(this, QStringLiteral("Tr"));
     setObjectName(QStringLiteral("fmprobeAuswaehlen"));
     // the pairing belongs to the caller's unit of work when it gives one
     transaction_ = transaction ? transaction : &Tr;

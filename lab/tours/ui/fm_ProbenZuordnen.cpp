@@ -109,9 +109,8 @@ const kvui::TkvFieldTable TfmProbenZuordnen::ProbenFields = {
 };
 
 TfmProbenZuordnen::TfmProbenZuordnen(QWidget *owner, kv::fb::Database &db, int job, kv::fb::Transaction *transaction)
-    : TfmLeer(owner), Tr(db), db_(db), job_(job)
+    : TfmLeer(owner), Tr(db, this, QStringLiteral("Tr")), db_(db), job_(job)
 {
-    Tr.setOwner(this, QStringLiteral("Tr"));
     setObjectName(QStringLiteral("fmProbenZuordnen"));
     Transaction = transaction ? transaction : &Tr;
     kvui::CreateFields(Fields, memSetup);

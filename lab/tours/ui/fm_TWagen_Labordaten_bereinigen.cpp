@@ -28,9 +28,8 @@ const kvui::TkvFieldTable TfmTWagen_Labordaten_bereinigen::Fields = {
 
 TfmTWagen_Labordaten_bereinigen::TfmTWagen_Labordaten_bereinigen(QWidget *owner, kv::fb::Database &db, int job,
                                                                  std::function<QDate()> today)
-    : THvsForm(owner), db_(db), tr_(db), job_(job), today_(std::move(today))
+    : THvsForm(owner), db_(db), tr_(db, this, QStringLiteral("tr")), job_(job), today_(std::move(today))
 {
-    tr_.setOwner(this, QStringLiteral("tr"));
     setObjectName(QStringLiteral("fmTWagen_Labordaten_bereinigen"));
     setWindowTitle(QStringLiteral("Tour- und Labordaten bereinigen"));
     setProperty("helpKeyword", QStringLiteral("tour_labordaten_bereinigen"));

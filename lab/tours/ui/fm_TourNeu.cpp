@@ -58,9 +58,8 @@ const kvui::TkvFieldTable TfmTourNeu::ProbenFields = {
 };
 
 TfmTourNeu::TfmTourNeu(QWidget *owner, kv::fb::Database &db, int job, std::function<QDate()> today)
-    : TfmLeer(owner), Tr(db), db_(db), job_(job), today_(today ? std::move(today) : [] { return QDate::currentDate(); })
+    : TfmLeer(owner), Tr(db, this, QStringLiteral("Tr")), db_(db), job_(job), today_(today ? std::move(today) : [] { return QDate::currentDate(); })
 {
-    Tr.setOwner(this, QStringLiteral("Tr"));
     setObjectName(QStringLiteral("fmTourNeu"));
     setWindowTitle(QStringLiteral("Neue Tour"));
     setProperty("helpKeyword", QStringLiteral("neue_Tour"));

@@ -32,9 +32,8 @@ namespace {
 const char *const kColumns = "ID, NAME, TXT, ART, TYP, AUSW_EBENE, VORLAGE, VORLAGE_AKTIV, VORLAGE_E, VORLAGE_E_AKTIV, SDRUCK, AUSRICHTUNG, GUID";
 }
 
-TfmErfListe::TfmErfListe(QWidget *owner) : TfmLeer(owner), Tr(dmDB->db)
+TfmErfListe::TfmErfListe(QWidget *owner) : TfmLeer(owner), Tr(dmDB->db, this, QStringLiteral("Tr"))
 {
-    Tr.setOwner(this, QStringLiteral("Tr"));
     setWindowTitle(QStringLiteral("Listenverwaltung"));
     kvui::CreateFields(Fields, qListe);
     qListe.Open();

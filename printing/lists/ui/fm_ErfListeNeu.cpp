@@ -19,8 +19,8 @@ void TfmErfListeNeu::SetKind(int kind)
 void TfmErfListeNeu::DoClose()
 {
     if (ModalResult() == mrOk) {
-        kvui::CheckRequired(Fields, mem);
-        mem.Post();
+        kvui::CheckRequired(Fields, mem());
+        mem().Post();
     }
     TfmLeer::DoClose();
 }
@@ -31,7 +31,7 @@ void Execute(int kind, QString &name)
     QString entered;
     const int r = hvs_tools::ShowModalAndFree<TfmErfListeNeu>([&](TfmErfListeNeu &f) {
         f.SetKind(kind);
-        f.OnClose = [&](QObject *) { entered = f.mem.FieldByName("NAME")->AsString(); };
+        f.OnClose = [&](QObject *) { entered = f.mem().FieldByName("NAME")->AsString(); };
     });
     if (r == mrOk)
         name = entered;

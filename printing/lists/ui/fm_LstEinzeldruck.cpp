@@ -80,9 +80,8 @@ void Execute(int listeID, int typ)
 
 } // namespace fm_LstEinzeldruck
 
-TfmLstEinzeldruck::TfmLstEinzeldruck(QWidget *owner) : TfmLeer(owner), Tr(dmDB->db)
+TfmLstEinzeldruck::TfmLstEinzeldruck(QWidget *owner) : TfmLeer(owner), Tr(dmDB->db, this, QStringLiteral("Tr"))
 {
-    Tr.setOwner(this, QStringLiteral("Tr"));
     setWindowTitle(QStringLiteral("Liste für Einzeldruck"));
     Fields = {
         {.FieldName = "LISTE", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::None},

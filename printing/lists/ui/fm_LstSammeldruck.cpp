@@ -127,9 +127,8 @@ void Execute(int level)
 
 } // namespace fm_LstSammeldruck
 
-TfmLstSammeldruck::TfmLstSammeldruck(QWidget *owner) : TfmLeer(owner), Tr(dmDB->db)
+TfmLstSammeldruck::TfmLstSammeldruck(QWidget *owner) : TfmLeer(owner), Tr(dmDB->db, this, QStringLiteral("Tr"))
 {
-    Tr.setOwner(this, QStringLiteral("Tr"));
     setWindowTitle(QStringLiteral("Sammeldruck"));
     Fields = {
         {.FieldName = "TYP", .Caption = "Ausw.-Ebene", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::Combo,

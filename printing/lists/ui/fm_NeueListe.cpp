@@ -14,9 +14,8 @@
 
 namespace fb = kv::fb;
 
-TfmNeueListe::TfmNeueListe(QWidget *owner) : TkvInputDialogOf(Fields, owner), Tr(dmDB->db)
+TfmNeueListe::TfmNeueListe(QWidget *owner) : TkvInputDialogOf(Fields, owner), Tr(dmDB->db, this, QStringLiteral("Tr"))
 {
-    Tr.setOwner(this, QStringLiteral("Tr"));
     setWindowTitle(QStringLiteral("neue Liste"));
     resize(420, 130);
 }
@@ -36,11 +35,11 @@ void TfmNeueListe::DoClose()
         NewID = 0;
         return;
     }
-    if (mem.State() != dsBrowse) {
-        kvui::CheckRequired(Fields, mem);
-        mem.Post();
+    if (mem().State() != dsBrowse) {
+        kvui::CheckRequired(Fields, mem());
+        mem().Post();
     }
-    const QString name = mem.FieldByName("NAME")->AsString().trimmed();
+    const QString name = mem().FieldByName("NAME")->AsString().trimmed();
     try {
         fb::Statement gen(dmDB->db, Tr, QStringLiteral("select gen_id(KV_LISTE, 1) from RDB$DATABASE"));
         const int id = gen.scalar().toInt();
@@ -51,7 +50,7 @@ void TfmNeueListe::DoClose()
                                        "GUID, VORLAGE_E, VORLAGE_E_AKTIV, AUSW_EBENE, SDRUCK from KV_LISTE where ID=:ID"));
         q.param(QStringLiteral("NEWID")).setInteger(id);
         q.param(QStringLiteral("NAME")).setString(name);
-        q.param(QStringLiteral("TXT")).setString(mem.FieldByName("TXT")->AsString());
+        q.param(QStringLiteral("TXT")).setString(mem().FieldByName("TXT")->AsString());
         dm_DB::SetJobParam(&q.param(QStringLiteral("JOB")));
         q.param(QStringLiteral("ID")).setInteger(ListeID);
         q.execute();

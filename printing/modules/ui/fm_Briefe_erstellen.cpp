@@ -31,9 +31,8 @@
 
 namespace fb = kv::fb;
 
-TfmBriefe_erstellen::TfmBriefe_erstellen(QWidget *owner) : TfmLeer(owner), Tr(dmDB->db)
+TfmBriefe_erstellen::TfmBriefe_erstellen(QWidget *owner) : TfmLeer(owner), Tr(dmDB->db, this, QStringLiteral("Tr"))
 {
-    Tr.setOwner(this, QStringLiteral("Tr"));
     setWindowTitle(QStringLiteral("Lieferantenbriefe erstellen"));
     kvui::CreateFields(AuswFields, memAusw);
     memAusw.Open();

@@ -21,9 +21,8 @@
 #include <QScopeGuard>
 #include <QVBoxLayout>
 
-TfmDrJob_Wiederholung::TfmDrJob_Wiederholung(QWidget *owner) : TfmLeer(owner), Tr(dmDB->db)
+TfmDrJob_Wiederholung::TfmDrJob_Wiederholung(QWidget *owner) : TfmLeer(owner), Tr(dmDB->db, this, QStringLiteral("Tr"))
 {
-    Tr.setOwner(this, QStringLiteral("Tr"));
     setWindowTitle(QStringLiteral("Wiederholung Lieferantenbriefe"));
     kvui::CreateFields(Fields, qDrJob);
     qDrJob.Open();

@@ -70,13 +70,13 @@ TfmAuswLieferant::TfmAuswLieferant(kv::fb::Database &db, QWidget *owner)
 {
     setWindowTitle(QStringLiteral("Auswahl Lieferant"));
     setProperty("helpKeyword", QStringLiteral("auswahl_lieferant"));
-    Grid->SetBands({{QStringLiteral("Molk."), true}, {QStringLiteral("Nummer"), true}, {QStringLiteral("EU-Nr.")},
+    Grid()->SetBands({{QStringLiteral("Molk."), true}, {QStringLiteral("Nummer"), true}, {QStringLiteral("EU-Nr.")},
                     {QStringLiteral("MLP-Nr.")}, {QStringLiteral("Kurzname")}, {QStringLiteral("Name")},
                     {QStringLiteral("Plz")}, {QStringLiteral("Ort")}, {QStringLiteral("Straße")}});
 
     kvui::CreateFields(Fields, memSuche);
     srcSuche.SetDataSet(&memSuche);
-    sbSuche.SetDatabase(&db, &Tr);
+    sbSuche.SetDatabase(&db, &Tr());
     sbSuche.SetDataSet(&memSuche);
     ThvsFIBSearchItem &item = sbSuche.AddItem(QStringLiteral("MOLKEREI"), QStringLiteral("TkvsAdresse"));
     if (auto *a = dynamic_cast<TkvsAdresse *>(item.Properties())) {
@@ -96,8 +96,8 @@ TfmAuswLieferant::TfmAuswLieferant(kv::fb::Database &db, QWidget *owner)
             l->setText(QStringLiteral("Ort:"));
     tsParameter->setLayout(SearchRows.Layout);
 
-    countries_ = kvAdressen::RegionItems(Tr, 1);
-    Tr.commitIfActive();
+    countries_ = kvAdressen::RegionItems(Tr(), 1);
+    Tr().commitIfActive();
     if (auto *land = SearchRows.As<kvui::TkvDBComboBox>(QStringLiteral("LAND"))) {
         QList<std::pair<QString, QVariant>> items;
         for (int i = 0; i < countries_.Count(); ++i)
@@ -126,11 +126,11 @@ TfmAuswLieferant::TfmAuswLieferant(kv::fb::Database &db, QWidget *owner)
     pages = new QStackedWidget(this);
     SetGridArea(pages);
     pages->addWidget(tsParameter);
-    pages->addWidget(Grid);
+    pages->addWidget(Grid());
 
     btnZurueck = new QPushButton(QStringLiteral("< &Zurück"), this);
     btnWeiter = new QPushButton(QStringLiteral("&Weiter >"), this);
-    btnOK->setText(QStringLiteral("&OK"));
+    btnOK()->setText(QStringLiteral("&OK"));
     AddButton(btnZurueck);
     AddButton(btnWeiter);
     connect(btnWeiter, &QPushButton::clicked, this, kvui::Slot([this] { ShowResults(); }));
@@ -204,16 +204,16 @@ void TfmAuswLieferant::ShowResults()
     stay.dismiss();
     Hvs_ini::IniFile().WriteString(kSection, kKey, kvAdressen::AuswLieferant::ValidSort(s.Sort));
     pages->setCurrentIndex(1);
-    btnOK->setEnabled(true);
+    btnOK()->setEnabled(true);
     btnWeiter->setEnabled(false);
     btnZurueck->setEnabled(true);
-    Grid->setFocus();
+    Grid()->setFocus();
 }
 
 void TfmAuswLieferant::ShowParameters()
 {
     pages->setCurrentIndex(0);
-    btnOK->setEnabled(false);
+    btnOK()->setEnabled(false);
     btnWeiter->setEnabled(true);
     btnZurueck->setEnabled(false);
     if (memSuche.Active() && !IsEditState(memSuche.State()))

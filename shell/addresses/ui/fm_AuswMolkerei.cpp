@@ -31,14 +31,14 @@ TfmAuswMolkerei::TfmAuswMolkerei(kv::fb::Database &db, QWidget *owner)
     };
     auto link = std::make_unique<AddressLink>();
     link->form = this;
-    link->SetDataSource(&Source);
+    link->SetDataSource(&Source());
     link_ = std::move(link);
     resize(560, 420);
 }
 
 void TfmAuswMolkerei::ShowAddress()
 {
-    if (!Source.DataSet() || !Query().Active() || Query().IsEmpty()) {
+    if (!Source().DataSet() || !Query().Active() || Query().IsEmpty()) {
         memAdresse->clear();
         return;
     }

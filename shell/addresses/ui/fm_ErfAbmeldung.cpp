@@ -36,12 +36,12 @@ TfmErfAbmeldung::TfmErfAbmeldung(QWidget *owner) : TkvInputDialogOf(Fields, owne
 void TfmErfAbmeldung::Init(int kind, const QDate &anmeldung)
 {
     setWindowTitle(kind == 0 ? QStringLiteral("Molkereilieferanten abmelden") : QStringLiteral("Lieferant abmelden"));
-    mem.FieldByName(QStringLiteral("ANMELDUNG"))->SetAsDate(anmeldung);
+    mem().FieldByName(QStringLiteral("ANMELDUNG"))->SetAsDate(anmeldung);
 }
 
 QDate TfmErfAbmeldung::Abmeldung() const
 {
-    TField *f = mem.FieldByName(QStringLiteral("ABMELDUNG"));
+    TField *f = mem().FieldByName(QStringLiteral("ABMELDUNG"));
     return f->IsNull() ? QDate() : f->AsDate();
 }
 
@@ -51,11 +51,11 @@ void TfmErfAbmeldung::DoClose()
     if (ModalResult() != mrOk)
         return;
     CheckInput();
-    const QDate anm = mem.FieldByName(QStringLiteral("ANMELDUNG"))->AsDate();
+    const QDate anm = mem().FieldByName(QStringLiteral("ANMELDUNG"))->AsDate();
     if (anm.isValid() && Abmeldung() <= anm) {
-        mem.FieldByName(QStringLiteral("ABMELDUNG"))->FocusControl();
+        mem().FieldByName(QStringLiteral("ABMELDUNG"))->FocusControl();
         RaiseInputError(QStringLiteral("Abmeldedatum muss > Anmeldedatum sein"));
     }
-    if (IsEditState(mem.State()))
-        mem.Post();
+    if (IsEditState(mem().State()))
+        mem().Post();
 }

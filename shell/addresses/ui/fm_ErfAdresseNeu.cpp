@@ -56,12 +56,12 @@ void TfmErfAdresseNeu::Init(int kind, bool isNew, int proposal)
     setWindowTitle(fm_ErfAdresseNeu::Caption(kind, isNew));
     max_ = fm_ErfAdresseNeu::MaxNumber(kind);
     if (proposal >= 1 && proposal <= max_)
-        mem.FieldByName(QStringLiteral("NUMMER"))->SetAsInteger(proposal);
+        mem().FieldByName(QStringLiteral("NUMMER"))->SetAsInteger(proposal);
 }
 
 int TfmErfAdresseNeu::Number() const
 {
-    TField *f = mem.FieldByName(QStringLiteral("NUMMER"));
+    TField *f = mem().FieldByName(QStringLiteral("NUMMER"));
     return f->IsNull() ? 0 : f->AsInteger();
 }
 
@@ -74,6 +74,6 @@ void TfmErfAdresseNeu::DoClose()
     const int n = Number();
     if (n < 1 || n > max_)
         RaiseInputError(QStringLiteral("%1 ist kein gültiger Wert. Der Bereich reicht von 1 bis %2.").arg(n).arg(max_));
-    if (IsEditState(mem.State()))
-        mem.Post();
+    if (IsEditState(mem().State()))
+        mem().Post();
 }

@@ -92,7 +92,7 @@ TfmErfInfoEmpf::TfmErfInfoEmpf(kv::fb::Database &db, QWidget *owner) : TfmcErfAd
     setProperty("helpKeyword", QStringLiteral("stammdaten_informationsempfaenger"));
 
     // ---- header ----
-    sbErf.SetDatabase(&db, &Tr);
+    sbErf.SetDatabase(&db, &Tr());
     sbErf.SetDataSet(&memErf);
     ThvsFIBSearchItem &item = sbErf.AddItem(QStringLiteral("ID"), QStringLiteral("TkvsAdresse"));
     if (auto *a = dynamic_cast<TkvsAdresse *>(item.Properties())) {
@@ -124,7 +124,7 @@ TfmErfInfoEmpf::TfmErfInfoEmpf(kv::fb::Database &db, QWidget *owner) : TfmcErfAd
 
     // ---- the recipient row ----
     qIEmpf.SetDatabase(&db);
-    qIEmpf.SetTransaction(&Tr);
+    qIEmpf.SetTransaction(&Tr());
     qIEmpf.SetTable(QStringLiteral("KV_INFOEMPF"));
     qIEmpf.SetPrimaryKey(QStringLiteral("ID"));
     qIEmpf.AddMasterField(QStringLiteral("ID"));
@@ -192,7 +192,7 @@ TfmErfInfoEmpf::TfmErfInfoEmpf(kv::fb::Database &db, QWidget *owner) : TfmcErfAd
     tsLieferanten = AddPage(QStringLiteral("&Lieferanten"), 2);
     {
         qIEmpf_Lief.SetDatabase(&db);
-        qIEmpf_Lief.SetTransaction(&Tr);
+        qIEmpf_Lief.SetTransaction(&Tr());
         qIEmpf_Lief.SetSQL(kvInfoEmpf::SuppliersSql());
         srcIEmpf_Lief.SetDataSet(&qIEmpf_Lief);
         qIEmpf_Lief.AfterOpen = [this](TDataSet &ds) {
@@ -213,7 +213,7 @@ TfmErfInfoEmpf::TfmErfInfoEmpf(kv::fb::Database &db, QWidget *owner) : TfmcErfAd
                         const QString key = QStringLiteral("%1,%2,%3").arg(area.Land.toString(), area.RBez.toString(), area.Kreis.toString());
                         auto it = names->constFind(key);
                         if (it == names->constEnd())
-                            it = names->insert(key, kvInfoEmpf::Named(Tr, area));
+                            it = names->insert(key, kvInfoEmpf::Named(Tr(), area));
                         text = part == 0 ? it->LandS : part == 1 ? it->RBezS : it->KreisS;
                     };
             if (TField *t = ds.FindField(QStringLiteral("L_TOUR")))
@@ -266,7 +266,7 @@ TfmErfInfoEmpf::TfmErfInfoEmpf(kv::fb::Database &db, QWidget *owner) : TfmcErfAd
     // ---- history ----
     {
         qHistorie.SetDatabase(&db);
-        qHistorie.SetTransaction(&Tr);
+        qHistorie.SetTransaction(&Tr());
         qHistorie.SetSQL(QStringLiteral("SELECT A.*, C.Signum FROM H$KV_INFOEMPF A left join KV_JOB B on A.JOB=B.ID left join KV_NUTZER C "
                                         "on B.NUTZER=C.ID where A.ID=:ID order by A.H$_Zeit desc"));
         srcHistorie.SetDataSet(&qHistorie);
@@ -384,7 +384,7 @@ void TfmErfInfoEmpf::loadAreas()
 {
     memIEmpf_Kreise.Close();
     memIEmpf_Kreise.Open();
-    for (const kvInfoEmpf::TBereich &b : kvInfoEmpf::Areas(Tr, iempf_)) {
+    for (const kvInfoEmpf::TBereich &b : kvInfoEmpf::Areas(Tr(), iempf_)) {
         memIEmpf_Kreise.Append();
         memIEmpf_Kreise.FieldByName(QStringLiteral("LAND"))->SetValue(b.Land);
         memIEmpf_Kreise.FieldByName(QStringLiteral("RBEZ"))->SetValue(b.RBez);
@@ -432,7 +432,7 @@ void TfmErfInfoEmpf::fillAreaList(QComboBox *box, int level)
     box->clear();
     box->addItem(QString(), QVariant());
     if (level == 1 || land.isValid()) {
-        const hvs_FIBTools::TStringItems items = kvAdressen::RegionItems(Tr, level, land.toInt(), rbez.toInt());
+        const hvs_FIBTools::TStringItems items = kvAdressen::RegionItems(Tr(), level, land.toInt(), rbez.toInt());
         for (int i = 0; i < items.Count(); ++i)
             box->addItem(items.Strings.at(i), items.Objects.at(i));
     }
@@ -471,8 +471,8 @@ void TfmErfInfoEmpf::BereichHinzufuegen()
             return;
         }
     }
-    kvInfoEmpf::EditArea(Tr, iempf_, area, 1, Job());
-    area = kvInfoEmpf::Named(Tr, area);
+    kvInfoEmpf::EditArea(Tr(), iempf_, area, 1, Job());
+    area = kvInfoEmpf::Named(Tr(), area);
     memIEmpf_Kreise.Append();
     memIEmpf_Kreise.FieldByName(QStringLiteral("LAND"))->SetValue(area.Land);
     memIEmpf_Kreise.FieldByName(QStringLiteral("RBEZ"))->SetValue(area.RBez);
@@ -495,7 +495,7 @@ void TfmErfInfoEmpf::BereichLoeschen()
     const kvInfoEmpf::TBereich area{memIEmpf_Kreise.FieldByName(QStringLiteral("LAND"))->Value(),
                                     memIEmpf_Kreise.FieldByName(QStringLiteral("RBEZ"))->Value(),
                                     memIEmpf_Kreise.FieldByName(QStringLiteral("KREIS"))->Value(), {}, {}, {}};
-    kvInfoEmpf::EditArea(Tr, iempf_, area, 2, Job());
+    kvInfoEmpf::EditArea(Tr(), iempf_, area, 2, Job());
     memIEmpf_Kreise.Delete();
     SetModified(true);
     kvui::PostMessage(this, WM_IEMPF_LIEFERANTEN, 1, 0);
@@ -538,7 +538,7 @@ void TfmErfInfoEmpf::NeuerIEmpf()
     if (number == 0)
         return;
     bool created = false;
-    const int id = kvInfoEmpf::FindAppend(Tr, number, Job(), created);
+    const int id = kvInfoEmpf::FindAppend(Tr(), number, Job(), created);
     if (id == 0)
         return;
     SelectAddress(id);
@@ -558,8 +558,8 @@ void TfmErfInfoEmpf::LoeschenIEmpf()
         return;
     if (IsEditState(qIEmpf.State()))
         qIEmpf.Cancel();
-    kvInfoEmpf::Delete(Tr, iempf_, Job());
-    Tr.commit();
+    kvInfoEmpf::Delete(Tr(), iempf_, Job());
+    Tr().commit();
     SetModified(false);
     SelectAddress(0);
     ClearAddress();
@@ -574,7 +574,7 @@ void TfmErfInfoEmpf::NummerKorrigieren()
     const int number = fm_ErfAdresseNeu::Execute(2, false, 0);
     if (number == 0)
         return;
-    kvInfoEmpf::Renumber(Tr, iempf_, number, Job());
+    kvInfoEmpf::Renumber(Tr(), iempf_, number, Job());
     ApplyRecord();
     const int id = iempf_;
     iempf_ = 0;

@@ -176,7 +176,7 @@ void TfmErfLieferant::buildHeader(kv::fb::Database &db)
     memErf.FieldByName(QStringLiteral("ID"))->Required = false;
     memErf.Open();
     memErf.Append();
-    sbErf.SetDatabase(&db, &Tr);
+    sbErf.SetDatabase(&db, &Tr());
     sbErf.SetDataSet(&memErf);
     ThvsFIBSearchItem &mItem = sbErf.AddItem(QStringLiteral("MOLKEREI"), QStringLiteral("TkvsAdresse"));
     if (auto *a = dynamic_cast<TkvsAdresse *>(mItem.Properties())) {
@@ -262,7 +262,7 @@ void TfmErfLieferant::buildHeader(kv::fb::Database &db)
 void TfmErfLieferant::buildSupplierRow(kv::fb::Database &db)
 {
     qLieferant.SetDatabase(&db);
-    qLieferant.SetTransaction(&Tr);
+    qLieferant.SetTransaction(&Tr());
     qLieferant.SetTable(QStringLiteral("KV_LIEFERANT"));
     qLieferant.SetPrimaryKey(QStringLiteral("ID"));
     qLieferant.AddMasterField(QStringLiteral("ID"));
@@ -287,7 +287,7 @@ void TfmErfLieferant::buildSupplierRow(kv::fb::Database &db)
     kvui::TkvEditorRows rows = kvui::BuildEditorRows(pick(SupplierFields, {"TSKNR", "MLPNR", "EUNR"}), &srcLieferant, tsAdresse);
     static_cast<QVBoxLayout *>(tsAdresse->layout())->addLayout(rows.Layout);
     static const kvui::TkvFieldTable knr = {{.FieldName = "NUMMER", .Caption = "Kunden-Nr.", .Width = 100}};
-    kvui::TkvEditorRows k = kvui::BuildEditorRows(knr, &Source, tsAdresse);
+    kvui::TkvEditorRows k = kvui::BuildEditorRows(knr, &Source(), tsAdresse);
     static_cast<QVBoxLayout *>(tsAdresse->layout())->addLayout(k.Layout);
 }
 
@@ -310,7 +310,7 @@ void TfmErfLieferant::buildDataSets(kv::fb::Database &db)
          }) {
         s.q->ReadOnly = !s.editable;
         s.q->SetDatabase(&db);
-        s.q->SetTransaction(&Tr);
+        s.q->SetTransaction(&Tr());
         s.q->SetSQL(QString::fromLatin1(s.sql));
         s.src->SetDataSet(s.q);
         if (s.editable)
@@ -337,7 +337,7 @@ void TfmErfLieferant::buildDataSets(kv::fb::Database &db)
             if (Loading() || liefMolk_ <= 0)
                 return;
             // a row only where it deviates from the dairy (the procedure compares)
-            kvBriefSeite::StoreLetter(Tr, ds, warn, kvLetterColumns::TGrid::Lieferant,
+            kvBriefSeite::StoreLetter(Tr(), ds, warn, kvLetterColumns::TGrid::Lieferant,
                                       warn ? QStringLiteral("KVP_UPD_WBRIEF_LIEF") : QStringLiteral("KVP_UPD_IBRIEF_LIEF"),
                                       QStringLiteral(":LM, :A"),
                                       {{QStringLiteral("LM"), liefMolk_},
@@ -357,7 +357,7 @@ void TfmErfLieferant::buildDataSets(kv::fb::Database &db)
     memIEmpf_Add.Append();
     srcIEmpf_Add.SetDataSet(&memIEmpf_Add);
     // the recipients' kinds by their texts
-    sbIEmpfTyp.SetDatabase(&db, &Tr);
+    sbIEmpfTyp.SetDatabase(&db, &Tr());
     sbIEmpfTyp.SetDataSet(&memIEmpf_Stand);
     hvsFIBSearchBox_ui::AddKeyFields(sbIEmpfTyp, SupplierFields, TKVSchlAnzeige::saText);
     sbIEmpfTyp.AssignFields(&memIEmpf_Lief);
@@ -377,7 +377,7 @@ void TfmErfLieferant::buildDataSets(kv::fb::Database &db)
 void TfmErfLieferant::buildSettingsPage(kv::fb::Database &db)
 {
     auto *sk = new QFormLayout;
-    sbLieferant.SetDatabase(&db, &Tr);
+    sbLieferant.SetDatabase(&db, &Tr());
     sbLieferant.SetDataSet(&qLieferant);
     ThvsFIBSearchItem &skl = sbLieferant.AddItem(QStringLiteral("SKLASSE"), QStringLiteral("TkvsMolkSKlasse"));
     edSKlasse = hvsFIBSearchBox_ui::CreateEdit(skl, &srcLieferant, tsEinstellungen);
@@ -394,7 +394,7 @@ void TfmErfLieferant::buildSettingsPage(kv::fb::Database &db)
     gridStand->SetColumns(cols);
     gl->addWidget(gridStand);
     auto *addRow = new QHBoxLayout;
-    sbIEmpf.SetDatabase(&db, &Tr);
+    sbIEmpf.SetDatabase(&db, &Tr());
     sbIEmpf.SetDataSet(&memIEmpf_Add);
     ThvsFIBSearchItem &ie = sbIEmpf.AddItem(QStringLiteral("IEMPF"), QStringLiteral("TkvsAdresse"));
     if (auto *a = dynamic_cast<TkvsAdresse *>(ie.Properties())) {
@@ -448,7 +448,7 @@ void TfmErfLieferant::buildLetterPage(kv::fb::Database &db, bool warn)
                             warn ? QStringLiteral("L_WBRIEF_VERSAND") : QStringLiteral("L_IBRIEF_VERSAND"), bitReloads_);
     connect(page.Standard, &QPushButton::clicked, this, kvui::Slot([this, warn] { Molkereistandard(warn); }));
     TkvSearchBox &choices = warn ? sbWBrief : sbIBrief;
-    kvBriefSeite::AddLetterChoices(choices, warn, kvBriefSeite::TEditor::Lieferant, db, Tr, page.Grid);
+    kvBriefSeite::AddLetterChoices(choices, warn, kvBriefSeite::TEditor::Lieferant, db, Tr(), page.Grid);
     connect(page.VersandStandard, &QPushButton::clicked, this, kvui::Slot([this, warn] { VersandMolkereistandard(warn); }));
     (warn ? btnStdWVersand : btnStdIVersand) = page.VersandStandard;
     (warn ? pgWBrief : pgIBrief) = page;
@@ -523,7 +523,7 @@ void TfmErfLieferant::headerChanged()
 
 void TfmErfLieferant::loadMembership(int id)
 {
-    kopf_ = kvLieferant::Kopf(Tr, id);
+    kopf_ = kvLieferant::Kopf(Tr(), id);
     if (kopf_.Molkerei == 0)
         throw EkvExceptionEingabe(this, QStringLiteral("Lieferant %1 nicht gefunden").arg(id));
     {
@@ -610,12 +610,12 @@ void TfmErfLieferant::loadSettings()
     memIEmpf_Add.Append();
     memIEmpf_Lief.Close();
     memIEmpf_Lief.Open();
-    for (const kvLieferant::TEmpfaenger &e : kvLieferant::Additional(Tr, liefMolk_)) {
+    for (const kvLieferant::TEmpfaenger &e : kvLieferant::Additional(Tr(), liefMolk_)) {
         memIEmpf_Lief.Append();
         memIEmpf_Lief.FieldByName(QStringLiteral("IEMPF"))->SetAsInteger(e.IEmpf);
         memIEmpf_Lief.FieldByName(QStringLiteral("NUMMER"))->SetAsInteger(e.Nummer);
         memIEmpf_Lief.FieldByName(QStringLiteral("KURZ"))->SetAsString(
-            hvs_FIBTools::QueryString(Tr, QStringLiteral("select KURZ from KV_ADRESSE where ID=:ID"), {{QStringLiteral("ID"), e.IEmpf}}));
+            hvs_FIBTools::QueryString(Tr(), QStringLiteral("select KURZ from KV_ADRESSE where ID=:ID"), {{QStringLiteral("ID"), e.IEmpf}}));
         memIEmpf_Lief.FieldByName(QStringLiteral("TYP"))->SetAsInteger(e.Typ);
         memIEmpf_Lief.FieldByName(QStringLiteral("STATUS"))->SetAsInteger(e.Status);
         memIEmpf_Lief.Post();
@@ -633,8 +633,8 @@ void TfmErfLieferant::loadSettings()
 void TfmErfLieferant::loadStandard(bool storedRegion)
 {
     const QList<kvLieferant::TEmpfaenger> rows =
-        storedRegion ? kvLieferant::StandardStored(Tr, liefMolk_)
-                     : kvLieferant::StandardOfRegion(Tr, regionValue("LAND"), regionValue("RBEZ"), regionValue("KREIS"));
+        storedRegion ? kvLieferant::StandardStored(Tr(), liefMolk_)
+                     : kvLieferant::StandardOfRegion(Tr(), regionValue("LAND"), regionValue("RBEZ"), regionValue("KREIS"));
     SetLoading(true);
     const auto done = qScopeGuard([this] { SetLoading(false); });
     memIEmpf_Stand.Close();
@@ -644,7 +644,7 @@ void TfmErfLieferant::loadStandard(bool storedRegion)
         memIEmpf_Stand.FieldByName(QStringLiteral("IEMPF"))->SetAsInteger(e.IEmpf);
         memIEmpf_Stand.FieldByName(QStringLiteral("NUMMER"))->SetAsInteger(e.Nummer);
         memIEmpf_Stand.FieldByName(QStringLiteral("KURZ"))->SetAsString(
-            hvs_FIBTools::QueryString(Tr, QStringLiteral("select KURZ from KV_ADRESSE where ID=:ID"), {{QStringLiteral("ID"), e.IEmpf}}));
+            hvs_FIBTools::QueryString(Tr(), QStringLiteral("select KURZ from KV_ADRESSE where ID=:ID"), {{QStringLiteral("ID"), e.IEmpf}}));
         memIEmpf_Stand.FieldByName(QStringLiteral("TYP"))->SetAsInteger(e.Typ);
         memIEmpf_Stand.FieldByName(QStringLiteral("STATUS"))->SetAsInteger(e.Status);
         memIEmpf_Stand.Post();
@@ -777,7 +777,7 @@ void TfmErfLieferant::Molkereistandard(bool warnLetters)
                                             : QStringLiteral("Alle Infobriefe auf Molkereistandard zurücksetzen?"),
                                 true))
         return;
-    kvLieferant::ResetLetters(Tr, warnLetters, liefMolk_);
+    kvLieferant::ResetLetters(Tr(), warnLetters, liefMolk_);
     {
         SetLoading(true);
         const auto done = qScopeGuard([this] { SetLoading(false); });
@@ -802,7 +802,7 @@ void TfmErfLieferant::NeuerLieferant()
     if (number == 0)
         return;
     bool existed = false;
-    const int id = kvLieferant::FindAppend(Tr, molkerei_, number, Job(), existed);
+    const int id = kvLieferant::FindAppend(Tr(), molkerei_, number, Job(), existed);
     if (id == 0)
         return;
     if (newSupplierMode_)
@@ -819,7 +819,7 @@ void TfmErfLieferant::NeuerLieferant()
 void TfmErfLieferant::commitAndReload()
 {
     PostAllEdits();
-    Tr.commit();
+    Tr().commit();
     NoteCommitted();
     SetModified(false);
     reload();
@@ -833,8 +833,8 @@ void TfmErfLieferant::Abmelden()
         if (!HVS_Str::YesNoQuestion(QStringLiteral("Lieferant wirklich löschen?"), true))
             return;
         const int dairy = molkerei_;
-        kvLieferant::Delete(Tr, liefMolk_, Job());
-        Tr.commit();
+        kvLieferant::Delete(Tr(), liefMolk_, Job());
+        Tr().commit();
         SetModified(false);
         SelectAddress(0);
         ClearAddress();
@@ -861,7 +861,7 @@ void TfmErfLieferant::Abmelden()
     if (date <= kopf_.LProbe &&
         !HVS_Str::YesNoQuestion(QStringLiteral("Abmeldedatum ist <= letztes gültiges U-Ergebnis. Abmeldedatum wirklich speichern?"), true))
         return;
-    kvLieferant::Deregister(Tr, liefMolk_, date, Job(), QDate::currentDate());
+    kvLieferant::Deregister(Tr(), liefMolk_, date, Job(), QDate::currentDate());
     commitAndReload();
 }
 
@@ -872,7 +872,7 @@ void TfmErfLieferant::NummerKorrigieren()
     const int number = fm_ErfAdresseNeu::Execute(1, false, 0);
     if (number == 0 || number == kopf_.Nummer)
         return;
-    kvLieferant::Renumber(Tr, liefMolk_, number, Job());
+    kvLieferant::Renumber(Tr(), liefMolk_, number, Job());
     commitAndReload();
 }
 
@@ -881,7 +881,7 @@ void TfmErfLieferant::Molkereiwechsel()
     if (!leaveHeader() || liefMolk_ <= 0 || Modified())
         return;
     // the dialog ends this window's transaction itself
-    fm_ErfMolkWechsel::Execute(Tr, liefMolk_);
+    fm_ErfMolkWechsel::Execute(Tr(), liefMolk_);
     reload();
     edLieferant->setFocus();
 }
@@ -895,7 +895,7 @@ void TfmErfLieferant::AnmeldungKorrigieren()
                                  : plainMonthDialog(QStringLiteral("Anmeldung korrigieren"), month);
     if (!ok || !month.isValid())
         return;
-    kvLieferant::CorrectRegistration(Tr, liefMolk_, month, kopf_.LProbe.isValid(), Job());
+    kvLieferant::CorrectRegistration(Tr(), liefMolk_, month, kopf_.LProbe.isValid(), Job());
     commitAndReload();
 }
 
@@ -903,7 +903,7 @@ void TfmErfLieferant::AbmeldungLoeschen()
 {
     if (!leaveHeader() || liefMolk_ <= 0)
         return;
-    kvLieferant::UndoChange(Tr, liefMolk_, 0, Job());
+    kvLieferant::UndoChange(Tr(), liefMolk_, 0, Job());
     commitAndReload();
 }
 
@@ -911,7 +911,7 @@ void TfmErfLieferant::LetzteAenderungLoeschen()
 {
     if (!leaveHeader() || liefMolk_ <= 0)
         return;
-    kvLieferant::UndoChange(Tr, liefMolk_, 1, Job());
+    kvLieferant::UndoChange(Tr(), liefMolk_, 1, Job());
     commitAndReload();
 }
 
@@ -964,10 +964,10 @@ void TfmErfLieferant::IEmpfHinzufuegen()
     memIEmpf_Lief.Append();
     memIEmpf_Lief.FieldByName(QStringLiteral("IEMPF"))->SetAsInteger(id);
     memIEmpf_Lief.FieldByName(QStringLiteral("NUMMER"))->SetAsInteger(
-        hvs_FIBTools::QueryInteger(Tr, QStringLiteral("select NUMMER from KV_INFOEMPF where ID=:ID"), 0, {{QStringLiteral("ID"), id}}));
+        hvs_FIBTools::QueryInteger(Tr(), QStringLiteral("select NUMMER from KV_INFOEMPF where ID=:ID"), 0, {{QStringLiteral("ID"), id}}));
     memIEmpf_Lief.FieldByName(QStringLiteral("KURZ"))->SetAsString(
-        hvs_FIBTools::QueryString(Tr, QStringLiteral("select KURZ from KV_ADRESSE where ID=:ID"), {{QStringLiteral("ID"), id}}));
-    memIEmpf_Lief.FieldByName(QStringLiteral("TYP"))->SetAsInteger(kvLieferant::RecipientType(Tr, id));
+        hvs_FIBTools::QueryString(Tr(), QStringLiteral("select KURZ from KV_ADRESSE where ID=:ID"), {{QStringLiteral("ID"), id}}));
+    memIEmpf_Lief.FieldByName(QStringLiteral("TYP"))->SetAsInteger(kvLieferant::RecipientType(Tr(), id));
     memIEmpf_Lief.FieldByName(QStringLiteral("STATUS"))->SetAsInteger(0);
     memIEmpf_Lief.Post();
     SetModified(true);
@@ -1024,7 +1024,7 @@ void TfmErfLieferant::PostEdit()
         QList<int> further;
         for (memIEmpf_Lief.First(); !memIEmpf_Lief.Eof(); memIEmpf_Lief.Next())
             further << memIEmpf_Lief.FieldByName(QStringLiteral("IEMPF"))->AsInteger();
-        kvLieferant::SaveRecipients(Tr, liefMolk_, standard, further, Job());
+        kvLieferant::SaveRecipients(Tr(), liefMolk_, standard, further, Job());
         land_ = regionValue("LAND");
         rbez_ = regionValue("RBEZ");
         kreis_ = regionValue("KREIS");
@@ -1104,9 +1104,9 @@ void TfmErfLieferant::DoClose()
     TfmcErfAdresse::DoClose();
     if (pendingLiefMolk_ > 0) {
         // the caller gets the membership only when it was committed; a discarded one leaves 0
-        const int stored = hvs_FIBTools::QueryInteger(Tr, QStringLiteral("select count(*) from KV_LIEF_MOLK where ID=:ID"), 0,
+        const int stored = hvs_FIBTools::QueryInteger(Tr(), QStringLiteral("select count(*) from KV_LIEF_MOLK where ID=:ID"), 0,
                                                       {{QStringLiteral("ID"), pendingLiefMolk_}});
-        Tr.rollbackIfActive();
+        Tr().rollbackIfActive();
         Hvs_ini::IniFile().WriteInteger(QString::fromLatin1(fm_ErfLieferant::NeuerLieferant), QStringLiteral("Lief_Molk"),
                                         stored > 0 ? pendingLiefMolk_ : 0);
     }

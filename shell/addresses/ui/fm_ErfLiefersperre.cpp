@@ -39,14 +39,13 @@ bool fm_ErfLiefersperre::Execute(kv::fb::Database &db, int membership, const QDa
     return hvs_tools::ShowModalAndFree<TfmErfLiefersperre>([&](TfmErfLiefersperre &f) { f.Init(membership, date); }, db) == mrOk;
 }
 
-TfmErfLiefersperre::TfmErfLiefersperre(kv::fb::Database &db, QWidget *owner) : TkvInputDialogOf(Fields, owner), Tr(db)
+TfmErfLiefersperre::TfmErfLiefersperre(kv::fb::Database &db, QWidget *owner) : TkvInputDialogOf(Fields, owner), Tr(db, this, QStringLiteral("Tr"))
 {
-    Tr.setOwner(this, QStringLiteral("Tr"));
     setWindowTitle(QStringLiteral("Liefersperre setzen"));
     // every edit but the block date is read-only
     const TcxStyle *ro = dmDB ? dmDB->srGrid.Find(QStringLiteral("syReadOnly")) : nullptr;
-    for (QWidget *e : Rows.Editors()) {
-        if (e == Rows.Editor(QStringLiteral("_SPERRE")))
+    for (QWidget *e : Rows().Editors()) {
+        if (e == Rows().Editor(QStringLiteral("_SPERRE")))
             continue;
         e->setEnabled(true);
         if (auto *le = qobject_cast<QLineEdit *>(e))
@@ -56,7 +55,7 @@ TfmErfLiefersperre::TfmErfLiefersperre(kv::fb::Database &db, QWidget *owner) : T
     }
     // the notification levels by their texts
     sbSperre.SetDatabase(&db, &Tr);
-    sbSperre.SetDataSet(&mem);
+    sbSperre.SetDataSet(&mem());
     hvsFIBSearchBox_ui::AddKeyFields(sbSperre, Fields, TKVSchlAnzeige::saText);
     resize(420, 380);
 }
@@ -76,7 +75,7 @@ void TfmErfLiefersperre::Init(int membership, const QDate &date)
     const auto close = qScopeGuard([&] { q->close(); });
     hvs_FIBTools::BindParams(*q, {{QStringLiteral("ID"), membership}});
     q->execute();
-    auto set = [this](const char *field, const QVariant &v) { mem.FieldByName(QString::fromLatin1(field))->SetValue(v); };
+    auto set = [this](const char *field, const QVariant &v) { mem().FieldByName(QString::fromLatin1(field))->SetValue(v); };
     if (q->next()) {
         set("ID", QStringLiteral("%1 %2").arg(q->field(0).asInteger(), 6, 10, QLatin1Char('0')).arg(q->field(3).asString()).trimmed());
         set("MOLKEREI", QStringLiteral("%1 %2").arg(q->field(1).asInteger(), 4, 10, QLatin1Char('0')).arg(q->field(2).asString()).trimmed());
@@ -92,8 +91,8 @@ void TfmErfLiefersperre::Init(int membership, const QDate &date)
     set("_N_KZ", sperre_.NKZNeu);
     // a block level drawn bold in the correction colour
     for (const char *n : {"_N_ZZ", "_N_KZ"}) {
-        const QVariant v = mem.FieldByName(QString::fromLatin1(n))->Value();
-        if (QWidget *e = Rows.Editor(QString::fromLatin1(n)); e && v.isValid() && !v.isNull() && v.toInt() == 11) {
+        const QVariant v = mem().FieldByName(QString::fromLatin1(n))->Value();
+        if (QWidget *e = Rows().Editor(QString::fromLatin1(n)); e && v.isValid() && !v.isNull() && v.toInt() == 11) {
             QFont f = e->font();
             f.setBold(true);
             e->setFont(f);
@@ -103,7 +102,7 @@ void TfmErfLiefersperre::Init(int membership, const QDate &date)
     }
     if (sperre_.Min.isValid())
         set("_SPERRE", sperre_.Min);
-    else if (QWidget *e = Rows.Editor(QStringLiteral("_SPERRE")))
+    else if (QWidget *e = Rows().Editor(QStringLiteral("_SPERRE")))
         e->setEnabled(false);
 }
 
@@ -114,8 +113,8 @@ void TfmErfLiefersperre::DoClose()
         Tr.rollbackIfActive();
         return;
     }
-    mem.UpdateRecord();
-    TField *d = mem.FieldByName(QStringLiteral("_SPERRE"));
+    mem().UpdateRecord();
+    TField *d = mem().FieldByName(QStringLiteral("_SPERRE"));
     const QDate date = d->IsNull() ? QDate() : d->AsDate();
     const QString error = kvLiefersperre::Check(date, sperre_.Min);
     if (!error.isEmpty()) {

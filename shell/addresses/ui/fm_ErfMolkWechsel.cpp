@@ -56,21 +56,21 @@ TfmErfMolkWechsel::TfmErfMolkWechsel(kv::fb::Transaction &tr, QWidget *owner) : 
 {
     setWindowTitle(QStringLiteral("Molkereiwechsel"));
     setProperty("helpKeyword", QStringLiteral("molkereiwechsel"));
-    mem.FieldByName(QStringLiteral("NUMMER"))->SetDisplayLabel(QStringLiteral("Lieferantennummer"));
+    mem().FieldByName(QStringLiteral("NUMMER"))->SetDisplayLabel(QStringLiteral("Lieferantennummer"));
     sbMolkerei.SetDatabase(&tr.database(), &tr);
-    sbMolkerei.SetDataSet(&mem);
+    sbMolkerei.SetDataSet(&mem());
     ThvsFIBSearchItem &item = sbMolkerei.AddItem(QStringLiteral("MOLKEREI"), QStringLiteral("TkvsAdresse"));
     if (auto *a = dynamic_cast<TkvsAdresse *>(item.Properties())) {
         a->SetUmfang(TKVAdresse::adMolkerei);
         a->SetAnzeige(TKVAdrAnzeige::aaNrKurzname);
     }
-    edMolkerei = hvsFIBSearchBox_ui::CreateEdit(item, &src, this);
-    Rows.Layout->insertRow(0, QStringLiteral("neue Molkerei"), edMolkerei);
+    edMolkerei = hvsFIBSearchBox_ui::CreateEdit(item, &src(), this);
+    Rows().Layout->insertRow(0, QStringLiteral("neue Molkerei"), edMolkerei);
     memAdresse = new QPlainTextEdit(this);
     memAdresse->setEnabled(false);
     memAdresse->setFixedHeight(80);
-    Rows.Layout->insertRow(1, QString(), memAdresse);
-    mem.FieldByName(QStringLiteral("MOLKEREI"))->OnChange = [this](TField &) { dairyChanged(); };
+    Rows().Layout->insertRow(1, QString(), memAdresse);
+    mem().FieldByName(QStringLiteral("MOLKEREI"))->OnChange = [this](TField &) { dairyChanged(); };
 
     resize(420, 260);
     dairyChanged();
@@ -89,28 +89,28 @@ void TfmErfMolkWechsel::Load(int membership)
     q->execute();
     if (!q->next())
         throw kv::Exception(QStringLiteral("Molkereizuordnung %1 nicht gefunden").arg(membership));
-    mem.FieldByName(QStringLiteral("ID"))->SetAsInteger(q->field(0).asInteger());
-    mem.FieldByName(QStringLiteral("OLDMOLKEREI"))->SetAsInteger(q->field(1).asInteger());
-    mem.FieldByName(QStringLiteral("OLDNUMMER"))->SetAsInteger(q->field(2).asInteger());
-    mem.FieldByName(QStringLiteral("NUMMER"))->SetAsInteger(q->field(2).asInteger());
-    mem.FieldByName(QStringLiteral("OLDANMELDUNG"))->SetValue(q->field(3).value());
-    mem.FieldByName(QStringLiteral("OLDABMELDUNG"))->SetValue(q->field(4).value());
+    mem().FieldByName(QStringLiteral("ID"))->SetAsInteger(q->field(0).asInteger());
+    mem().FieldByName(QStringLiteral("OLDMOLKEREI"))->SetAsInteger(q->field(1).asInteger());
+    mem().FieldByName(QStringLiteral("OLDNUMMER"))->SetAsInteger(q->field(2).asInteger());
+    mem().FieldByName(QStringLiteral("NUMMER"))->SetAsInteger(q->field(2).asInteger());
+    mem().FieldByName(QStringLiteral("OLDANMELDUNG"))->SetValue(q->field(3).value());
+    mem().FieldByName(QStringLiteral("OLDABMELDUNG"))->SetValue(q->field(4).value());
 }
 
 bool TfmErfMolkWechsel::MonthEditable() const
 {
-    TField *m = mem.FieldByName(QStringLiteral("MOLKEREI"));
-    return !m->IsNull() && m->AsInteger() > 0 && m->AsInteger() != mem.FieldByName(QStringLiteral("OLDMOLKEREI"))->AsInteger();
+    TField *m = mem().FieldByName(QStringLiteral("MOLKEREI"));
+    return !m->IsNull() && m->AsInteger() > 0 && m->AsInteger() != mem().FieldByName(QStringLiteral("OLDMOLKEREI"))->AsInteger();
 }
 
 void TfmErfMolkWechsel::dairyChanged()
 {
-    TField *m = mem.FieldByName(QStringLiteral("MOLKEREI"));
+    TField *m = mem().FieldByName(QStringLiteral("MOLKEREI"));
     memAdresse->setPlainText(m->IsNull() ? QString() : AddressBlock(tr_, m->AsInteger()));
     const bool editable = MonthEditable();
     if (!editable)
-        mem.FieldByName(QStringLiteral("MONAT"))->Clear();
-    if (QWidget *e = Rows.Editor(QStringLiteral("MONAT")))
+        mem().FieldByName(QStringLiteral("MONAT"))->Clear();
+    if (QWidget *e = Rows().Editor(QStringLiteral("MONAT")))
         e->setEnabled(editable);
 }
 
@@ -118,24 +118,24 @@ void TfmErfMolkWechsel::DoClose()
 {
     TfmLeer::DoClose();
     if (ModalResult() == mrOk) {
-        mem.UpdateRecord();
-        kvui::CheckRequired(Fields, mem);
-        const int number = mem.FieldByName(QStringLiteral("NUMMER"))->AsInteger();
+        mem().UpdateRecord();
+        kvui::CheckRequired(Fields, mem());
+        const int number = mem().FieldByName(QStringLiteral("NUMMER"))->AsInteger();
         if (number < 1 || number > 999999)
             RaiseInputError(QStringLiteral("%1 ist kein gültiger Wert. Der Bereich reicht von 1 bis 999999.").arg(number));
-        const QDate month = mem.FieldByName(QStringLiteral("MONAT"))->IsNull() ? QDate()
-                                                                                : mem.FieldByName(QStringLiteral("MONAT"))->AsDate();
-        const int dairy = MonthEditable() ? mem.FieldByName(QStringLiteral("MOLKEREI"))->AsInteger() : 0;
+        const QDate month = mem().FieldByName(QStringLiteral("MONAT"))->IsNull() ? QDate()
+                                                                                : mem().FieldByName(QStringLiteral("MONAT"))->AsDate();
+        const int dairy = MonthEditable() ? mem().FieldByName(QStringLiteral("MOLKEREI"))->AsInteger() : 0;
         if (dairy > 0) {
             const QString error = kvAdressen::MolkWechsel::CheckMonth(
-                month, mem.FieldByName(QStringLiteral("OLDANMELDUNG"))->AsDate(),
-                mem.FieldByName(QStringLiteral("OLDABMELDUNG"))->IsNull() ? QDate() : mem.FieldByName(QStringLiteral("OLDABMELDUNG"))->AsDate(),
+                month, mem().FieldByName(QStringLiteral("OLDANMELDUNG"))->AsDate(),
+                mem().FieldByName(QStringLiteral("OLDABMELDUNG"))->IsNull() ? QDate() : mem().FieldByName(QStringLiteral("OLDABMELDUNG"))->AsDate(),
                 QDate::currentDate());
             if (!error.isEmpty())
                 RaiseInputError(error);
         }
         try {
-            kvAdressen::MolkWechsel::Apply(tr_, mem.FieldByName(QStringLiteral("ID"))->AsInteger(), dairy, number, month,
+            kvAdressen::MolkWechsel::Apply(tr_, mem().FieldByName(QStringLiteral("ID"))->AsInteger(), dairy, number, month,
                                            TfmcErfAdresse::Job());
         } catch (const kv::fb::Error &e) {
             if (!kv::fb::isUniqueViolation(e))

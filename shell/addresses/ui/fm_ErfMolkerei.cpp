@@ -197,7 +197,7 @@ QPushButton *TfmErfMolkerei::laborstandardButton(const QString &group)
 
 void TfmErfMolkerei::buildHeader(kv::fb::Database &db)
 {
-    sbErf.SetDatabase(&db, &Tr);
+    sbErf.SetDatabase(&db, &Tr());
     sbErf.SetDataSet(&memErf);
     ThvsFIBSearchItem &erfItem = sbErf.AddItem(QStringLiteral("ID"), QStringLiteral("TkvsAdresse"));
     if (auto *a = dynamic_cast<TkvsAdresse *>(erfItem.Properties())) {
@@ -232,7 +232,7 @@ void TfmErfMolkerei::buildHeader(kv::fb::Database &db)
 void TfmErfMolkerei::buildDataSets(kv::fb::Database &db)
 {
     qMolkerei.SetDatabase(&db);
-    qMolkerei.SetTransaction(&Tr);
+    qMolkerei.SetTransaction(&Tr());
     qMolkerei.SetTable(QStringLiteral("KV_MOLKEREI"));
     qMolkerei.SetPrimaryKey(QStringLiteral("ID"));
     qMolkerei.AddMasterField(QStringLiteral("ID"));
@@ -257,7 +257,7 @@ void TfmErfMolkerei::buildDataSets(kv::fb::Database &db)
          }) {
         s.q->ReadOnly = false;
         s.q->SetDatabase(&db);
-        s.q->SetTransaction(&Tr);
+        s.q->SetTransaction(&Tr());
         s.q->SetSQL(s.sql);
         s.src->SetDataSet(s.q);
         WatchDataSet(*s.src);
@@ -310,7 +310,7 @@ void TfmErfMolkerei::buildDataSets(kv::fb::Database &db)
         if (!HVS_Str::YesNoQuestion(QStringLiteral("Parameter für S-Klassen löschen?"), true))
             throw kv::EAbort();
         if (!ds.FieldByName(QStringLiteral("ID"))->IsNull())
-            hvs_FIBTools::DeleteByID(kvSKlasseColumns::Table(true), ds.FieldByName(QStringLiteral("ID"))->AsInteger(), Tr);
+            hvs_FIBTools::DeleteByID(kvSKlasseColumns::Table(true), ds.FieldByName(QStringLiteral("ID"))->AsInteger(), Tr());
     };
     qMolk_SKL_ART.AfterOpen = [this](TDataSet &ds) {
         kvui::ApplyToFields(DairyFields, ds);
@@ -319,7 +319,7 @@ void TfmErfMolkerei::buildDataSets(kv::fb::Database &db)
     memPUebern_Art.AfterPost = [this](TDataSet &ds) {
         if (Loading())
             return;
-        const QVariant id = kvAdressen::Molkerei::UpdateTakeoverKind(Tr, molkerei_, ds.FieldByName(QStringLiteral("ART"))->AsInteger(),
+        const QVariant id = kvAdressen::Molkerei::UpdateTakeoverKind(Tr(), molkerei_, ds.FieldByName(QStringLiteral("ART"))->AsInteger(),
                                                                      ds.FieldByName(QStringLiteral("AKTIV"))->AsInteger(), Job());
         SetLoading(true);
         const auto done = qScopeGuard([this] { SetLoading(false); });
@@ -346,7 +346,7 @@ void TfmErfMolkerei::buildDataSets(kv::fb::Database &db)
             dairy[QStringLiteral("M_") + n] = ds.FieldByName(QStringLiteral("M_") + n)->Value();
             labor[n] = ds.FieldByName(n)->Value();
         }
-        kvAdressen::Molkerei::SaveSettings(Tr, molkerei_, Job(), dairy, labor);
+        kvAdressen::Molkerei::SaveSettings(Tr(), molkerei_, Job(), dairy, labor);
     };
     memWBrief.BeforePost = [this](TDataSet &ds) {
         if (!Loading())
@@ -415,7 +415,7 @@ void TfmErfMolkerei::buildTakeoverPage()
 void TfmErfMolkerei::buildOptionsPage(kv::fb::Database &db)
 {
     auto *sk = new QFormLayout;
-    sbMolkerei.SetDatabase(&db, &Tr);
+    sbMolkerei.SetDatabase(&db, &Tr());
     sbMolkerei.SetDataSet(&qMolkerei);
     ThvsFIBSearchItem &skl = sbMolkerei.AddItem(QStringLiteral("SKLASSE"), QStringLiteral("TkvsMolkSKlasse"));
     QWidget *edSklasse = hvsFIBSearchBox_ui::CreateEdit(skl, &srcMolkerei, tsEinstellung);
@@ -469,7 +469,7 @@ void TfmErfMolkerei::buildSKlassenPage(kv::fb::Database &db)
     QGroupBox *g = addGroup(QStringLiteral(" Parameter S-Klasse "), tsSKlassen);
     const kvui::TkvFieldTable parameter = kvSKlasseColumns::Parameter(kSKlasseGrid);
     std::tie(grSklArt, acSklArtNeu) = makeGrid(g, &srcMolk_SKL_ART, &qMolk_SKL_ART, parameter);
-    kvBriefSeite::AddSKlasseChoices(sbSklArt, parameter, db, Tr, grSklArt);
+    kvBriefSeite::AddSKlasseChoices(sbSklArt, parameter, db, Tr(), grSklArt);
 }
 
 // "Warnbriefe" or "Notif.-/Infobriefe": the letters per kind and their dispatch.
@@ -480,7 +480,7 @@ void TfmErfMolkerei::buildLetterPage(kv::fb::Database &db, bool warn)
         kvBriefSeite::Build(p, warn ? &srcWBrief : &srcIBrief, warn, kvBriefSeite::TEditor::Molkerei, memEinst,
                             warn ? QStringLiteral("M_WBRIEF_VERSAND") : QStringLiteral("M_IBRIEF_VERSAND"), bitReloads_);
     TkvSearchBox &choices = warn ? sbWBrief : sbIBrief;
-    kvBriefSeite::AddLetterChoices(choices, warn, kvBriefSeite::TEditor::Molkerei, db, Tr, page.Grid);
+    kvBriefSeite::AddLetterChoices(choices, warn, kvBriefSeite::TEditor::Molkerei, db, Tr(), page.Grid);
     const QString group = warn ? QStringLiteral("WBRIEF") : QStringLiteral("IBRIEF");
     connect(page.Standard, &QPushButton::clicked, this, kvui::Slot([this, warn] { ResetLetters(warn); }));
     connect(page.Push, &QPushButton::clicked, this, kvui::Slot([this, warn] { PushLetters(warn); }));
@@ -514,7 +514,7 @@ void TfmErfMolkerei::reopen(ThvsFIBQuery &q, const QVariant &id)
 void TfmErfMolkerei::loadDairy(int id)
 {
     molkerei_ = id > 0 ? id : 0;
-    anzLieferanten_ = molkerei_ > 0 ? kvAdressen::Molkerei::ActiveSuppliers(Tr, molkerei_) : 0;
+    anzLieferanten_ = molkerei_ > 0 ? kvAdressen::Molkerei::ActiveSuppliers(Tr(), molkerei_) : 0;
     lAnzLieferanten->setText(QString::number(anzLieferanten_));
     sbMolkerei.SetMolkerei(molkerei_);
     if (auto *s = dynamic_cast<TkvsMolkSKlasse *>(sbMolkerei.ItemOf(QStringLiteral("SKLASSE"))->Properties()))
@@ -636,7 +636,7 @@ void TfmErfMolkerei::NeueMolkerei()
     if (number == 0)
         return;
     bool created = false;
-    const int id = kvAdressen::Molkerei::FindAppend(Tr, number, Job(), created);
+    const int id = kvAdressen::Molkerei::FindAppend(Tr(), number, Job(), created);
     if (id == 0)
         return;
     SelectAddress(id);
@@ -653,7 +653,7 @@ void TfmErfMolkerei::LoeschenMolkerei()
     if (molkerei_ <= 0)
         return;
     QDate date;
-    if (kvAdressen::Molkerei::ActiveSuppliers(Tr, molkerei_) == 0) {
+    if (kvAdressen::Molkerei::ActiveSuppliers(Tr(), molkerei_) == 0) {
         if (!HVS_Str::YesNoQuestion(QStringLiteral("Molkerei wirklich löschen?"), true))
             return;
         date = QDate::currentDate();
@@ -665,8 +665,8 @@ void TfmErfMolkerei::LoeschenMolkerei()
     }
     if (IsEditState(qMolkerei.State()))
         qMolkerei.Cancel();
-    kvAdressen::Molkerei::Delete(Tr, molkerei_, Job(), date);
-    Tr.commit();
+    kvAdressen::Molkerei::Delete(Tr(), molkerei_, Job(), date);
+    Tr().commit();
     SetModified(false);
     SelectAddress(0);
     ClearAddress();
@@ -678,10 +678,10 @@ void TfmErfMolkerei::ResetTakeoverKinds()
 {
     if (!HVS_Str::YesNoQuestion(QStringLiteral("Alle Probenarten für Datenübernahme wirklich auf Laborstandard zurücksetzen?"), true))
         return;
-    const int head = hvs_FIBTools::QueryInteger(Tr, QStringLiteral("select ID from KV_PUEBERN where ADRESSE=:A"), 0,
+    const int head = hvs_FIBTools::QueryInteger(Tr(), QStringLiteral("select ID from KV_PUEBERN where ADRESSE=:A"), 0,
                                                 {{QStringLiteral("A"), molkerei_}});
     if (head != 0)
-        hvs_FIBTools::DeleteByID(QStringLiteral("KV_PUEBERN"), head, Tr);
+        hvs_FIBTools::DeleteByID(QStringLiteral("KV_PUEBERN"), head, Tr());
     SetLoading(true);
     {
         const auto done = qScopeGuard([this] { SetLoading(false); });
@@ -697,7 +697,7 @@ void TfmErfMolkerei::ResetLetters(bool warnLetters)
                                             : QStringLiteral("Alle Infobriefe auf Laborstandard zurücksetzen?"),
                                 true))
         return;
-    hvs_FIBTools::ExecuteSQL(Tr, QStringLiteral("delete from %1 where MOLKEREI=:M")
+    hvs_FIBTools::ExecuteSQL(Tr(), QStringLiteral("delete from %1 where MOLKEREI=:M")
                                      .arg(warnLetters ? QStringLiteral("KV_MOLK_WBRIEFE") : QStringLiteral("KV_MOLK_IBRIEFE")),
                              {{QStringLiteral("M"), molkerei_}});
     SetLoading(true);
@@ -714,7 +714,7 @@ void TfmErfMolkerei::PushLetters(bool warnLetters)
                                             : QStringLiteral("Alle Infobriefe auf Molkereistandard zurücksetzen?"),
                                 true))
         return;
-    kvAdressen::Molkerei::PushLetters(Tr, molkerei_, warnLetters);
+    kvAdressen::Molkerei::PushLetters(Tr(), molkerei_, warnLetters);
     SetModified(true);
 }
 
@@ -724,7 +724,7 @@ void TfmErfMolkerei::PushDispatch(bool warnLetters)
                                             : QStringLiteral("Versandart Infobriefe auf Molkereistandard zurücksetzen?"),
                                 true))
         return;
-    kvAdressen::Molkerei::PushDispatch(Tr, molkerei_, warnLetters);
+    kvAdressen::Molkerei::PushDispatch(Tr(), molkerei_, warnLetters);
     SetModified(true);
 }
 
@@ -734,7 +734,7 @@ void TfmErfMolkerei::postSKlasse(TDataSet &ds)
     ds.FieldByName(QStringLiteral("MOLKEREI"))->SetAsInteger(molkerei_);
     ds.FieldByName(QStringLiteral("JOB"))->SetAsInteger(Job());
     try {
-        kvSKlasseColumns::Store(Tr, ds, false);
+        kvSKlasseColumns::Store(Tr(), ds, false);
     } catch (const kv::fb::Error &e) {
         if (!kv::fb::isUniqueViolation(e))
             throw;
@@ -758,7 +758,7 @@ void TfmErfMolkerei::deleteSKlasse(TDataSet &ds)
         std->Clear();
         qMolkerei.Post();
     }
-    hvs_FIBTools::DeleteByID(kvSKlasseColumns::Table(false), id->AsInteger(), Tr);
+    hvs_FIBTools::DeleteByID(kvSKlasseColumns::Table(false), id->AsInteger(), Tr());
 }
 
 void TfmErfMolkerei::postParameter(TDataSet &ds)
@@ -774,7 +774,7 @@ void TfmErfMolkerei::postParameter(TDataSet &ds)
     ds.FieldByName(QStringLiteral("MOLK_SKL"))->SetValue(qMolk_Skl.FieldByName(QStringLiteral("ID"))->Value());
     ds.FieldByName(QStringLiteral("JOB"))->SetAsInteger(Job());
     try {
-        kvSKlasseColumns::Store(Tr, ds, true);
+        kvSKlasseColumns::Store(Tr(), ds, true);
     } catch (const kv::fb::Error &e) {
         if (!kv::fb::isUniqueViolation(e))
             throw;
@@ -787,7 +787,7 @@ void TfmErfMolkerei::postLetter(TDataSet &ds, bool warnLetters)
 {
     if (Loading())
         return;
-    kvBriefSeite::StoreLetter(Tr, ds, warnLetters, kvLetterColumns::TGrid::Molkerei,
+    kvBriefSeite::StoreLetter(Tr(), ds, warnLetters, kvLetterColumns::TGrid::Molkerei,
                               warnLetters ? QStringLiteral("KVP_UPD_WBRIEF_EINST") : QStringLiteral("KVP_UPD_IBRIEF_EINST"),
                               QStringLiteral("1, :M, :A"),
                               {{QStringLiteral("M"), molkerei_}, {QStringLiteral("A"), ds.FieldByName(QStringLiteral("ART"))->Value()},

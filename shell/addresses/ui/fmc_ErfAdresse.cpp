@@ -121,7 +121,7 @@ TfmcErfAdresse::TfmcErfAdresse(kv::fb::Database &db, QWidget *owner)
     adrScroll->setObjectName(QStringLiteral("sbAdresszeilen"));
     adrScroll->setFrameShape(QFrame::NoFrame);
     adrScroll->setWidgetResizable(true);
-    adrScroll->setWidget(RowsPanel);
+    adrScroll->setWidget(RowsPanel());
     tsAdresse->layout()->addWidget(adrScroll);
     tsPostAdr = AddPage(QStringLiteral("&Postanschrift"));
     // Alt+W and Alt+N are "&Warnbriefe" and "&Notif.-/Infobriefe" of the dairy and the supplier
@@ -157,7 +157,7 @@ TfmcErfAdresse::TfmcErfAdresse(kv::fb::Database &db, QWidget *owner)
     // web users
     qWeb.ReadOnly = false;
     qWeb.SetDatabase(&db);
-    qWeb.SetTransaction(&Tr);
+    qWeb.SetTransaction(&Tr());
     qWeb.SetSQL(QStringLiteral("SELECT ID, ADRESSE, NAME, PASSWORT FROM KV_WEB WHERE ADRESSE=:ID ORDER by NAME"));
     srcWeb.SetDataSet(&qWeb);
     auto *webBar = new QToolBar(tsWeb);
@@ -220,7 +220,7 @@ TfmcErfAdresse::TfmcErfAdresse(kv::fb::Database &db, QWidget *owner)
 
     // note
     auto *memo = new kvui::TkvDBMemo(tsNotiz);
-    memo->SetDataSource(&Source);
+    memo->SetDataSource(&Source());
     memo->SetDataField(QStringLiteral("NOTIZ"));
     tsNotiz->layout()->addWidget(memo);
 
@@ -240,9 +240,9 @@ TfmcErfAdresse::TfmcErfAdresse(kv::fb::Database &db, QWidget *owner)
     WatchDataSet(srcWeb);
 
     // "Anrede" is chosen from its key group through the search box, not typed as a number
-    sbAdresse.SetDatabase(&db, &Tr);
+    sbAdresse.SetDatabase(&db, &Tr());
     hvsFIBSearchBox_ui::AddKeyFields(sbAdresse, Fields, TKVSchlAnzeige::saText);
-    edAnrede = hvsFIBSearchBox_ui::KeyEditors(sbAdresse, Fields, Rows.Layout, &Source).value(QStringLiteral("ANREDE"));
+    edAnrede = hvsFIBSearchBox_ui::KeyEditors(sbAdresse, Fields, Rows().Layout, &Source()).value(QStringLiteral("ANREDE"));
 
     // the commands that need an address or a postal address follow them
     struct StateLink : TDataLink {
@@ -252,7 +252,7 @@ TfmcErfAdresse::TfmcErfAdresse(kv::fb::Database &db, QWidget *owner)
         void DataSetChanged() override { form->updateCommands(); }
         void RecordChanged(TField *) override { form->updateCommands(); }
     };
-    for (TDataSource *source : {&srcPostAdr, &srcWeb, &Source}) {
+    for (TDataSource *source : {&srcPostAdr, &srcWeb, &Source()}) {
         auto link = std::make_unique<StateLink>();
         link->form = this;
         link->SetDataSource(source);
@@ -272,7 +272,7 @@ bool TfmcErfAdresse::HasRecord() const
 void TfmcErfAdresse::FocusNewRecord()
 {
     pcDetail->setCurrentWidget(tsAdresse);
-    if (QWidget *first = Rows.Editor(QStringLiteral("KURZ")))
+    if (QWidget *first = Rows().Editor(QStringLiteral("KURZ")))
         first->setFocus();
 }
 
@@ -353,15 +353,15 @@ void TfmcErfAdresse::WatchDataSet(TDataSource &source)
 
 QLabel *TfmcErfAdresse::labelOf(const QString &field) const
 {
-    QWidget *e = Rows.Editor(field);
-    return e ? qobject_cast<QLabel *>(Rows.Layout->labelForField(e)) : nullptr;
+    QWidget *e = Rows().Editor(field);
+    return e ? qobject_cast<QLabel *>(Rows().Layout->labelForField(e)) : nullptr;
 }
 
 void TfmcErfAdresse::applyRequired()
 {
     // the settings name the required address fields
     const QString names = hvs_FIBTools::QueryCommaList(
-        Tr, QStringLiteral("select Field_Name from KV_TAB_EINST where TAB_TYP=1 and Status=1 order by Field_Name"));
+        Tr(), QStringLiteral("select Field_Name from KV_TAB_EINST where TAB_TYP=1 and Status=1 order by Field_Name"));
     const QStringList required = names.isEmpty() ? QStringList() : names.split(QLatin1Char(','));
     const TcxStyle *style = dmDB ? dmDB->srGrid.Find(QStringLiteral("syPflichtfeld")) : nullptr;
     for (const QString &n : required) {
@@ -370,7 +370,7 @@ void TfmcErfAdresse::applyRequired()
             f->Required = true;
         if (TField *f = memPostAdr.FindField(name))
             f->Required = true;
-        QWidget *editors[] = {name == QLatin1String("ANREDE") ? edAnrede : Rows.Editor(name), postRows_.Editor(name)};
+        QWidget *editors[] = {name == QLatin1String("ANREDE") ? edAnrede : Rows().Editor(name), postRows_.Editor(name)};
         for (QWidget *e : editors) {
             if (!e)
                 continue;
@@ -456,10 +456,10 @@ void TfmcErfAdresse::fillRegions(int level, bool force)
     const int i = level - 1;
     if (!force && listLand_[i] == land && listRbez_[i] == rbez)
         return;
-    regions_[i] = kvAdressen::RegionItems(Tr, level, land, rbez);
+    regions_[i] = kvAdressen::RegionItems(Tr(), level, land, rbez);
     listLand_[i] = land;
     listRbez_[i] = rbez;
-    if (auto *combo = Rows.As<kvui::TkvDBComboBox>(QString::fromLatin1(kRegionFields[level - 1]))) {
+    if (auto *combo = Rows().As<kvui::TkvDBComboBox>(QString::fromLatin1(kRegionFields[level - 1]))) {
         QList<std::pair<QString, QVariant>> items;
         for (int i = 0; i < regions_[level - 1].Count(); ++i)
             items.append({regions_[level - 1].Strings.at(i), regions_[level - 1].Objects.at(i)});
@@ -552,7 +552,7 @@ void TfmcErfAdresse::CancelEdit()
         Table().Cancel();
     if (qWeb.Active() && IsEditState(qWeb.State()))
         qWeb.Cancel();
-    Tr.rollbackIfActive();
+    Tr().rollbackIfActive();
     if (newRecord_ || id == 0) {
         // the record created in the rolled-back transaction is gone
         SelectAddress(0);
@@ -566,7 +566,7 @@ void TfmcErfAdresse::CancelEdit()
 
 int TfmcErfAdresse::RunAppendQuery(const QString &sql, const hvs_FIBTools::TParamValues &params, bool &created)
 {
-    auto q = hvs_FIBTools::CreateQuery(Tr, sql);
+    auto q = hvs_FIBTools::CreateQuery(Tr(), sql);
     const auto close = qScopeGuard([&] { q->close(); });
     hvs_FIBTools::BindParams(*q, params);
     q->execute();
@@ -588,7 +588,7 @@ void TfmcErfAdresse::postWeb(TDataSet &ds)
     }
     TField *pw = ds.FieldByName(QStringLiteral("PASSWORT"));
     if (pw->IsNull()) {
-        const QVariant std = hvs_FIBTools::QueryString(Tr, QStringLiteral("select Stand_Passwort from KV_Labor where ID=1"));
+        const QVariant std = hvs_FIBTools::QueryString(Tr(), QStringLiteral("select Stand_Passwort from KV_Labor where ID=1"));
         if (!isBlank(std) && std.toInt() != 0)
             pw->SetAsInteger(std.toInt());
     }
@@ -604,13 +604,13 @@ void TfmcErfAdresse::postWeb(TDataSet &ds)
                                  {QStringLiteral("P"), pw->AsInteger()}};
     try {
         if (insert) {
-            const int newId = hvs_FIBTools::QueryInteger(Tr, QStringLiteral("select gen_id(KV_WEB, 1) from RDB$DATABASE"), 0);
+            const int newId = hvs_FIBTools::QueryInteger(Tr(), QStringLiteral("select gen_id(KV_WEB, 1) from RDB$DATABASE"), 0);
             p[QStringLiteral("ID")] = newId;
-            hvs_FIBTools::ExecuteSQL(Tr, QStringLiteral("insert into KV_WEB (ID, ADRESSE, NAME, PASSWORT) values (:ID, :A, :N, :P)"), p);
+            hvs_FIBTools::ExecuteSQL(Tr(), QStringLiteral("insert into KV_WEB (ID, ADRESSE, NAME, PASSWORT) values (:ID, :A, :N, :P)"), p);
             id->SetAsInteger(newId);
         } else {
             p[QStringLiteral("ID")] = id->AsInteger();
-            hvs_FIBTools::ExecuteSQL(Tr, QStringLiteral("update KV_WEB set ADRESSE=:A, NAME=:N, PASSWORT=:P where ID=:ID"), p);
+            hvs_FIBTools::ExecuteSQL(Tr(), QStringLiteral("update KV_WEB set ADRESSE=:A, NAME=:N, PASSWORT=:P where ID=:ID"), p);
         }
     } catch (const kv::fb::Error &e) {
         if (!kv::fb::isUniqueViolation(e))
@@ -626,7 +626,7 @@ void TfmcErfAdresse::deleteWeb(TDataSet &ds)
         throw kv::EAbort();
     TField *id = ds.FieldByName(QStringLiteral("ID"));
     if (!id->IsNull())
-        hvs_FIBTools::DeleteByID(QStringLiteral("KV_WEB"), id->AsInteger(), Tr);
+        hvs_FIBTools::DeleteByID(QStringLiteral("KV_WEB"), id->AsInteger(), Tr());
 }
 
 // ---- postal address ----------------------------------------------------------------------------------
@@ -635,7 +635,7 @@ void TfmcErfAdresse::loadPostAdr(int id)
 {
     memPostAdr.Close();
     memPostAdr.Open();
-    auto q = hvs_FIBTools::CreateQuery(Tr, QStringLiteral("select * from KV_POST_ADR where ID=:ID"));
+    auto q = hvs_FIBTools::CreateQuery(Tr(), QStringLiteral("select * from KV_POST_ADR where ID=:ID"));
     const auto close = qScopeGuard([&] { q->close(); });
     hvs_FIBTools::BindParams(*q, {{QStringLiteral("ID"), id}});
     q->execute();
@@ -682,7 +682,7 @@ void TfmcErfAdresse::postPostAdr(TDataSet &ds)
         cols << f;
         vals << QLatin1Char(':') + f;
     }
-    hvs_FIBTools::ExecuteSQL(Tr, QStringLiteral("update or insert into KV_POST_ADR (ID, %1, JOB) values (:ID, %2, :JOB) matching (ID)")
+    hvs_FIBTools::ExecuteSQL(Tr(), QStringLiteral("update or insert into KV_POST_ADR (ID, %1, JOB) values (:ID, %2, :JOB) matching (ID)")
                                      .arg(cols.join(QStringLiteral(", ")), vals.join(QStringLiteral(", "))),
                              p);
 }
@@ -693,7 +693,7 @@ void TfmcErfAdresse::clearPostAdr()
         return;
     if (memPostAdr.Active() && IsEditState(memPostAdr.State()))
         memPostAdr.Cancel();
-    hvs_FIBTools::DeleteByID(QStringLiteral("KV_POST_ADR"), CurrentId(), Tr);
+    hvs_FIBTools::DeleteByID(QStringLiteral("KV_POST_ADR"), CurrentId(), Tr());
     SetModified(true);
     SetLoading(true);
     const auto done = qScopeGuard([this] { SetLoading(false); });
@@ -738,9 +738,9 @@ void TfmcErfAdresse::LoadListSelection(QTreeWidget *view, int addressId, int lis
 {
     SetLoading(true);
     const auto done = qScopeGuard([this] { SetLoading(false); });
-    const QList<int> stored = kvAdressen::Listen::Stored(Tr, addressId);
+    const QList<int> stored = kvAdressen::Listen::Stored(Tr(), addressId);
     view->clear();
-    auto q = hvs_FIBTools::CreateQuery(Tr, QStringLiteral("SELECT ID, NAME, TXT FROM KV_LISTE where (ART=2) and (SDruck=3) and "
+    auto q = hvs_FIBTools::CreateQuery(Tr(), QStringLiteral("SELECT ID, NAME, TXT FROM KV_LISTE where (ART=2) and (SDruck=3) and "
                                                           "(Typ=:TYP or (BIN_AND(AUSW_EBENE,:AuswTyp)=:AuswTyp)) order by NAME"));
     const auto close = qScopeGuard([&] { q->close(); });
     hvs_FIBTools::BindParams(*q, {{QStringLiteral("TYP"), listType}, {QStringLiteral("AuswTyp"), 1 << listType}});
@@ -763,5 +763,5 @@ void TfmcErfAdresse::SaveListSelection(QTreeWidget *view, int addressId)
     for (int i = 0; i < view->topLevelItemCount(); ++i)
         if (view->topLevelItem(i)->checkState(0) == Qt::Checked)
             checked << view->topLevelItem(i)->data(0, Qt::UserRole).toInt();
-    kvAdressen::Listen::Save(Tr, addressId, checked, Job());
+    kvAdressen::Listen::Save(Tr(), addressId, checked, Job());
 }

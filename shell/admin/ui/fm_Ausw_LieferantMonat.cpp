@@ -27,9 +27,8 @@ const kvui::TkvFieldTable TfmAusw_LieferantMonat::Fields = {
 };
 
 TfmAusw_LieferantMonat::TfmAusw_LieferantMonat(kv::fb::Database &db, int user, QWidget *owner)
-    : TfmLeer(owner), Db(db), Tr(db), user_(user)
+    : TfmLeer(owner), Db(db), Tr(db, this, QStringLiteral("Tr")), user_(user)
 {
-    Tr.setOwner(this, QStringLiteral("Tr"));
     setObjectName(QStringLiteral("fmAusw_LieferantMonat"));
     setWindowTitle(QStringLiteral("Lieferanten auswählen"));
     setProperty("helpKeyword", QStringLiteral("lieferanten_auswaehlen"));

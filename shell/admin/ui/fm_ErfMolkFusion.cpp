@@ -37,9 +37,8 @@ const kvui::TkvFieldTable TfmErfMolkFusion::Fields = {
     {.FieldName = "MONAT", .Caption = "ab Monat", .DataType = ftDate, .Editor = kvui::TkvEditorKind::None, .Required = true},
 };
 
-TfmErfMolkFusion::TfmErfMolkFusion(kv::fb::Database &db, QWidget *owner) : THvsForm(owner), Db(db), Tr(db)
+TfmErfMolkFusion::TfmErfMolkFusion(kv::fb::Database &db, QWidget *owner) : THvsForm(owner), Db(db), Tr(db, this, QStringLiteral("Tr"))
 {
-    Tr.setOwner(this, QStringLiteral("Tr"));
     setObjectName(QStringLiteral("fmErfMolkFusion"));
     setWindowTitle(QStringLiteral("Molkereifusion"));
     setProperty("helpKeyword", QStringLiteral("molkereifusion"));

@@ -118,11 +118,11 @@ TfmErfNutzer::TfmErfNutzer(kv::fb::Database &db, QWidget *owner)
     AddBelowRows(rechte);
     // Tab runs from the signum down to the base's buttons
     QList<QWidget *> order{cbSignum, btnNeu, btnLoeschen};
-    for (QWidget *e : Rows.Editors())
+    for (QWidget *e : Rows().Editors())
         order << e;
     for (QAbstractButton *b : rgRechte->buttons())
         order << b;
-    order << btnOK << btnAbbrechen << btnUebernehmen;
+    order << btnOK() << btnAbbrechen() << btnUebernehmen();
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
     resize(460, 300);
@@ -138,7 +138,7 @@ void TfmErfNutzer::FillList()
     if (cbSignum->count() > 0)
         return;
     const QString typed = cbSignum->currentText();
-    kv::fb::Statement q(Db(), Tr, QStringLiteral("select ID, SIGNUM, NAME from KV_NUTZER where SIGNUM<>:SIGNUM order by SIGNUM"));
+    kv::fb::Statement q(Db(), Tr(), QStringLiteral("select ID, SIGNUM, NAME from KV_NUTZER where SIGNUM<>:SIGNUM order by SIGNUM"));
     q.param(QStringLiteral("SIGNUM")).setString(QStringLiteral("0"));
     q.execute();
     while (q.next())
@@ -156,7 +156,7 @@ void TfmErfNutzer::ChooseSignum(const QString &text)
         signum = signum.left(dash).trimmed();
     int id = -1;
     if (!signum.isEmpty()) {
-        kv::fb::Statement q(Db(), Tr, QStringLiteral("select ID from KV_NUTZER where SIGNUM=:SIGNUM"));
+        kv::fb::Statement q(Db(), Tr(), QStringLiteral("select ID from KV_NUTZER where SIGNUM=:SIGNUM"));
         q.param(QStringLiteral("SIGNUM")).setString(signum);
         const QVariant v = q.scalar();
         q.close();
@@ -224,7 +224,7 @@ void TfmErfNutzer::NeuerNutzer(const QString &signum)
     const QString s = signum.trimmed();
     QVariant found;
     {
-        kv::fb::Statement find(Db(), Tr, QStringLiteral("select ID from KV_NUTZER where SIGNUM=:SIGNUM"));
+        kv::fb::Statement find(Db(), Tr(), QStringLiteral("select ID from KV_NUTZER where SIGNUM=:SIGNUM"));
         find.param(QStringLiteral("SIGNUM")).setString(s);
         found = find.scalar();
     }
@@ -244,8 +244,8 @@ void TfmErfNutzer::NeuerNutzer(const QString &signum)
     cbSignum->setEditText(s);
     SetModified(true); // committed only by OK or "Ü&bernehmen"
     // the new user's data is typed next, never a key into "Nutzer löschen"
-    if (!Rows.Editors().isEmpty())
-        Rows.Editors().first()->setFocus();
+    if (!Rows().Editors().isEmpty())
+        Rows().Editors().first()->setFocus();
 }
 
 void TfmErfNutzer::NutzerLoeschen()
@@ -285,7 +285,7 @@ void TfmErfNutzerNeu::DoClose()
     if (ModalResult() != mrOk)
         return;
     CheckInput();
-    const QString s = mem.FieldByName(QStringLiteral("SIGNUM"))->AsString().trimmed();
+    const QString s = mem().FieldByName(QStringLiteral("SIGNUM"))->AsString().trimmed();
     if (s == QLatin1String("0"))
         RaiseInputError(QStringLiteral("Signum muss <> '0' sein!"));
     if (Ergebnis)

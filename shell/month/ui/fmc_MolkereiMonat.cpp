@@ -21,9 +21,8 @@ const kvui::TkvFieldTable TfmcMolkereiMonat::Fields = {
     {.FieldName = "MONAT", .Caption = "Monat", .DataType = ftDate, .Editor = kvui::TkvEditorKind::None, .Required = true},
 };
 
-TfmcMolkereiMonat::TfmcMolkereiMonat(kv::fb::Database &db, QWidget *owner) : TfmLeer(owner), Db(db), Tr(db)
+TfmcMolkereiMonat::TfmcMolkereiMonat(kv::fb::Database &db, QWidget *owner) : TfmLeer(owner), Db(db), Tr(db, this, QStringLiteral("Tr"))
 {
-    Tr.setOwner(this, QStringLiteral("Tr"));
     kvui::CreateFields(Fields, memAusw);
     memAusw.Open();
     memAusw.Append();

@@ -32,9 +32,8 @@ const kvui::TkvFieldTable TfrAnzeige::Fields = {
      .Band = 1},
 };
 
-TfrAnzeige::TfrAnzeige(QWidget *owner) : TfrcEinstellungen(owner), Tr(dmDB->db)
+TfrAnzeige::TfrAnzeige(QWidget *owner) : TfrcEinstellungen(owner), Tr(dmDB->db, this, QStringLiteral("Tr"))
 {
-    Tr.setOwner(this, QStringLiteral("Tr"));
     kvui::CreateFields(Fields, memEinst);
     memEinst.Open();
     dsEinst.SetDataSet(&memEinst);

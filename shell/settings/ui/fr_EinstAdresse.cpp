@@ -18,9 +18,8 @@ const kvui::TkvFieldTable TfrEinstAdresse::Fields = {
     {.FieldName = "FAX", .Caption = "Fax"},             {.FieldName = "EMAIL", .Caption = "eMail"},
 };
 
-TfrEinstAdresse::TfrEinstAdresse(QWidget *owner) : TfrcEinstellungen(owner), Tr(dmDB->db)
+TfrEinstAdresse::TfrEinstAdresse(QWidget *owner) : TfrcEinstellungen(owner), Tr(dmDB->db, this, QStringLiteral("Tr"))
 {
-    Tr.setOwner(this, QStringLiteral("Tr"));
     auto *gb = new QGroupBox(QStringLiteral("Pflichtfelder Adresse"), this);
     lvFelder = new QListWidget(gb);
     auto *gl = new QVBoxLayout(gb);

@@ -39,9 +39,8 @@ void fillPrinters(QComboBox *box, const QString &stored)
 }
 } // namespace
 
-TfrEinstDruck::TfrEinstDruck(QWidget *owner) : TfrcEinstellungen(owner), Tr(dmDB->db)
+TfrEinstDruck::TfrEinstDruck(QWidget *owner) : TfrcEinstellungen(owner), Tr(dmDB->db, this, QStringLiteral("Tr"))
 {
-    Tr.setOwner(this, QStringLiteral("Tr"));
     setProperty("helpKeyword", QStringLiteral("einstellungen_druck"));
     qNutzer.SetDatabase(&dmDB->db);
     qNutzer.SetTransaction(&Tr);

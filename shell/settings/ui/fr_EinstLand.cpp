@@ -61,9 +61,8 @@ QToolBar *toolBar(QWidget *parent) {
 }
 } // namespace
 
-TfrEinstLand::TfrEinstLand(QWidget *owner) : TfrcEinstellungen(owner), Tr(dmDB->db)
+TfrEinstLand::TfrEinstLand(QWidget *owner) : TfrcEinstellungen(owner), Tr(dmDB->db, this, QStringLiteral("Tr"))
 {
-    Tr.setOwner(this, QStringLiteral("Tr"));
     setProperty("helpKeyword", QStringLiteral("einstellungen_land"));
     for (TkvEditQuery *q : {&qBLand, &qBL_MW, &qBL_LSperre}) {
         q->SetDatabase(&dmDB->db);

@@ -210,9 +210,8 @@ private:
 };
 } // namespace
 
-TfrLabor::TfrLabor(QWidget *owner) : TfrcEinstellungen(owner), Tr(dmDB->db)
+TfrLabor::TfrLabor(QWidget *owner) : TfrcEinstellungen(owner), Tr(dmDB->db, this, QStringLiteral("Tr"))
 {
-    Tr.setOwner(this, QStringLiteral("Tr"));
     buildQueries();
     buildLaborRules();
     buildTakeoverKinds();

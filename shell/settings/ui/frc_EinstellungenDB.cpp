@@ -18,9 +18,8 @@
 #include <QVBoxLayout>
 
 TfrcEinstellungenDB::TfrcEinstellungenDB(const kvui::TkvFieldTable &fields, QWidget *owner)
-    : TfrcEinstellungen(owner), Tr(dmDB->db), fields_(fields)
+    : TfrcEinstellungen(owner), Tr(dmDB->db, this, QStringLiteral("Tr")), fields_(fields)
 {
-    Tr.setOwner(this, QStringLiteral("Tr"));
     qEinst.SetDatabase(&dmDB->db);
     qEinst.SetTransaction(&Tr);
     dsEinst.SetDataSet(&qEinst);

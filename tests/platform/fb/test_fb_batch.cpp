@@ -30,7 +30,7 @@ protected:
     void SetUp() override
     {
         KV_SET_UP_BASE(kvtest::FbTest);
-        Transaction tr(db());
+        Transaction tr(db(), "test", "tr");
         runScript(db(), tr,
                   {"CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, TXT VARCHAR(40), CH CHAR(5), N94 NUMERIC(9,4),",
                    "  BI BIGINT, DBL DOUBLE PRECISION, D DATE, TS TIMESTAMP, MEMO BLOB SUB_TYPE TEXT,",
@@ -74,7 +74,7 @@ protected:
 
 TEST_P(FbBatch, RowsOfEveryTypeArriveAsSingleInsertsWouldWriteThem)
 {
-    Transaction tr(db());
+    Transaction tr(db(), "test", "tr");
     {
         Batch b(db(), tr, kInsert);
         EXPECT_GT(b.rowsPerBlock(), 1) << "the rows go in blocks";
@@ -88,7 +88,7 @@ TEST_P(FbBatch, RowsOfEveryTypeArriveAsSingleInsertsWouldWriteThem)
     }
     tr.commit();
 
-    Transaction rd(db());
+    Transaction rd(db(), "test", "rd");
     Statement q(db(), rd, QStringLiteral("select * from T order by ID"));
     q.execute();
     int i = 0;
@@ -132,7 +132,7 @@ TEST_P(FbBatch, AFailingRowIsNamedAndTheRowsBeforeItStay)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        Transaction tr(db());
+        Transaction tr(db(), "test", "tr");
         Batch b(db(), tr, kInsert);
         qint64 failed = -1;
         QString message;
@@ -162,7 +162,7 @@ TEST_P(FbBatch, AFailingRowIsNamedAndTheRowsBeforeItStay)
 
 TEST_P(FbBatch, TriggersAndGeneratorsNumberTheRowsInTheirOrder)
 {
-    Transaction tr(db());
+    Transaction tr(db(), "test", "tr");
     {
         Batch b(db(), tr, QStringLiteral("insert into G (NAME) values (?)"));
         for (int i = 1; i <= kRows; ++i) {
@@ -184,7 +184,7 @@ TEST_P(FbBatch, TriggersAndGeneratorsNumberTheRowsInTheirOrder)
 
 TEST_P(FbBatch, ParametersKeepTheirValuesAndUpdatesBatchToo)
 {
-    Transaction tr(db());
+    Transaction tr(db(), "test", "tr");
     {
         Batch ins(db(), tr, QStringLiteral("insert into T (ID, TXT) values (:ID, :TXT)"));
         ins.param("TXT").setString(QStringLiteral("gleich"));
@@ -208,7 +208,7 @@ TEST_P(FbBatch, ParametersKeepTheirValuesAndUpdatesBatchToo)
 
 TEST_P(FbBatch, SelectsAndReturningAreRefused)
 {
-    Transaction tr(db());
+    Transaction tr(db(), "test", "tr");
     for (const char *sql : {"select ID from T where ID = ?", "insert into G (NAME) values (?) returning ID"})
         EXPECT_THROW(Batch(db(), tr, QString::fromLatin1(sql)), Error) << sql;
 }

@@ -22,7 +22,7 @@ class FbDatabaseTest : public kvtest::FbTest {
 protected:
     void createTable()
     {
-        Transaction tr(db());
+        Transaction tr(db(), "test", "tr");
         runScript(db(), tr, {"CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, TXT VARCHAR(20));", "COMMIT;"});
     }
     static int count(Database &d, Transaction &tr)
@@ -86,7 +86,7 @@ TEST_P(FbDatabaseTest, AttachmentsSeeCommittedRowsOnly)
     Database other;
     fb().configure(other);
     other.open();
-    Transaction mine(db()), theirs(other);
+    Transaction mine(db(), "test", "mine"), theirs(other, "test", "theirs");
     insert(db(), mine, 1);
     EXPECT_EQ(count(other, theirs), 0) << "uncommitted row is invisible";
     mine.commitRetaining();
@@ -102,7 +102,7 @@ TEST_P(FbDatabaseTest, AttachmentsSeeCommittedRowsOnly)
 TEST_P(FbDatabaseTest, TransactionsStartWhenInactiveAndEndOnce)
 {
     createTable();
-    Transaction tr(db());
+    Transaction tr(db(), "test", "tr");
     EXPECT_FALSE(tr.active());
     tr.start();
     tr.start(); // nothing when already active
@@ -121,13 +121,13 @@ TEST_P(FbDatabaseTest, TransactionsStartWhenInactiveAndEndOnce)
     EXPECT_TRUE(tr.active());
 
     // snapshot keeps its view; read committed does not
-    Transaction snap(db(), TransactionParams::snapshot());
+    Transaction snap(db(), "test", "snap", TransactionParams::snapshot());
     EXPECT_EQ(count(db(), snap), 1);
     Database other;
     fb().configure(other);
     other.open();
     {
-        Transaction w(other);
+        Transaction w(other, "test", "w");
         insert(other, w, 3);
         w.commit();
     }
@@ -138,7 +138,7 @@ TEST_P(FbDatabaseTest, TransactionsStartWhenInactiveAndEndOnce)
 TEST_P(FbDatabaseTest, LockConflictWithoutWaitFailsAtOnce)
 {
     createTable();
-    Transaction a(db());
+    Transaction a(db(), "test", "a");
     insert(db(), a, 1);
     a.commit();
     Statement upd(db(), a, QStringLiteral("update T set TXT = :T where ID = 1"));
@@ -147,7 +147,7 @@ TEST_P(FbDatabaseTest, LockConflictWithoutWaitFailsAtOnce)
     Database other;
     fb().configure(other);
     other.open();
-    Transaction b(other, TransactionParams::noWait());
+    Transaction b(other, "test", "b", TransactionParams::noWait());
     Statement upd2(other, b, QStringLiteral("update T set TXT = :T where ID = 1"));
     upd2.param("T").setString(QStringLiteral("b"));
     try {
@@ -164,7 +164,7 @@ TEST_P(FbDatabaseTest, CloseEndsTransactionsAndStatementsSafely)
     Database other;
     fb().configure(other);
     other.open();
-    Transaction tr(other);
+    Transaction tr(other, "test", "tr");
     insert(other, tr, 1);
     Statement st(other, tr, QStringLiteral("select ID from T"));
     st.execute();
@@ -172,7 +172,7 @@ TEST_P(FbDatabaseTest, CloseEndsTransactionsAndStatementsSafely)
     EXPECT_FALSE(tr.active());
     EXPECT_FALSE(st.isOpen());
     EXPECT_THROW(st.execute(), Error);
-    Transaction check(db());
+    Transaction check(db(), "test", "check");
     EXPECT_EQ(count(db(), check), 0);
     other.open();
     EXPECT_NO_THROW(st.execute()) << "the statement prepares again after a reconnect";
@@ -235,7 +235,7 @@ TEST(FbEngineLockOnServer, AnEmbeddedEngineStaysOffADatabaseTheServerHasOpen)
     ASSERT_NE(qEnvironmentVariable("FIREBIRD_LOCK"), QStringLiteral("/tmp/firebird"));
     kvtest::FbDatabase served(FbMode::Server);
     {
-        Transaction tr(served.db());
+        Transaction tr(served.db(), "test", "tr");
         runScript(served.db(), tr, {"CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY);", "COMMIT;", "INSERT INTO T VALUES (1);",
                                     "COMMIT;"});
     }
@@ -251,7 +251,7 @@ TEST(FbEngineLockOnServer, AnEmbeddedEngineStaysOffADatabaseTheServerHasOpen)
         EXPECT_TRUE(e.message().contains(QStringLiteral("lock"))) << e.message().toStdString();
     }
     EXPECT_FALSE(embedded.connected());
-    Transaction tr(served.db());
+    Transaction tr(served.db(), "test", "tr");
     EXPECT_EQ(Statement(served.db(), tr, QStringLiteral("select count(*) from T")).scalar().toInt(), 1);
     tr.commit();
     served.db().close();
@@ -260,7 +260,7 @@ TEST(FbEngineLockOnServer, AnEmbeddedEngineStaysOffADatabaseTheServerHasOpen)
 
 // Holders of a transaction, as the developer's view of the transactions names them.
 struct TfmHolder {
-    explicit TfmHolder(Database &db) : tr(db) { tr.setOwner(this, QStringLiteral("tr")); }
+    explicit TfmHolder(Database &db) : tr(db, this, QStringLiteral("tr")) {}
     virtual ~TfmHolder() = default;
     Transaction tr;
 };
@@ -282,7 +282,6 @@ TEST(TransactionNames, AHolderIsNamedByItsClassWithoutTheLeadingT)
     TfmDerived named(db);
     named.tr.setName(QStringLiteral("dmDB"), QStringLiteral("trJob"));
     EXPECT_EQ(named.tr.name(), QStringLiteral("dmDB-->trJob"));
-    EXPECT_EQ(Transaction(db).name(), QString());
 }
 
 struct TfmInfoLieferant {};
@@ -331,10 +330,12 @@ TEST(TransactionNames, AnEmptyOwnerOrNameIsRefused)
         {"made with no owner", [&] { Transaction t(db, empty, some); }},
         {"made with no name", [&] { Transaction t(db, some, empty); }},
         {"made with a blank name", [&] { Transaction t(db, some, blank); }},
-        {"setName with no owner", [&] { Transaction(db).setName(empty, some); }},
-        {"setName with no name", [&] { Transaction(db).setName(some, empty); }},
+        {"made by a holder with no member", [&] { TfmHolder h(db); Transaction t(db, &h, empty); }},
+        {"made by no holder", [&] { Transaction t(db, static_cast<const TfmHolder *>(nullptr), some); }},
+        {"setName with no owner", [&] { Transaction(db, some, some).setName(empty, some); }},
+        {"setName with no name", [&] { Transaction(db, some, some).setName(some, empty); }},
         {"setOwner with no member", [&] { TfmHolder h(db); h.tr.setOwner(&h, empty); }},
-        {"setOwner with no owner", [&] { Transaction t(db); t.setOwner(static_cast<const TfmHolder *>(nullptr), some); }},
+        {"setOwner with no owner", [&] { Transaction t(db, some, some); t.setOwner(static_cast<const TfmHolder *>(nullptr), some); }},
     };
     for (const auto &c : cases)
         EXPECT_THROW(c.run(), kv::Exception) << c.what;

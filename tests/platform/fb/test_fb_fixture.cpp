@@ -23,7 +23,7 @@ TEST_P(FbFixture, CreatesAFreshDatabaseAndDropsItAfterwards)
         FbDatabase fb(GetParam());
         name = fb.connectName();
         ASSERT_TRUE(fb.db().connected());
-        Transaction tr(fb.db());
+        Transaction tr(fb.db(), "test", "tr");
         Statement st(fb.db(), tr,
                      QStringLiteral("select count(*) from rdb$relations where coalesce(rdb$system_flag, 0) = 0"));
         EXPECT_EQ(st.scalar().toLongLong(), 0) << "a new database holds no tables";
@@ -55,7 +55,7 @@ protected:
     void SetUp() override
     {
         KV_SET_UP_BASE(FbTest);
-        Transaction tr(db());
+        Transaction tr(db(), "test", "tr");
         Statement st(db(), tr, QStringLiteral("select count(*) from rdb$database"));
         rows_ = st.scalar().toInt();
         tr.commit();

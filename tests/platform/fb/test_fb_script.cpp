@@ -36,7 +36,7 @@ class FbScript : public kvtest::FbTest {};
 
 TEST_P(FbScript, RunsDdlWithProceduresAndStopsAtTheFirstFailure)
 {
-    Transaction tr(db());
+    Transaction tr(db(), "test", "tr");
     QStringList seen;
     runScript(db(), tr,
               {"CREATE TABLE A (ID INTEGER NOT NULL, N VARCHAR(10));", "COMMIT;", "SET TERM ^;",
@@ -67,7 +67,7 @@ TEST_P(FbScript, RunsDdlWithProceduresAndStopsAtTheFirstFailure)
 
 TEST_P(FbScript, KeptStatementsDoNotBlockDroppingTheirTable)
 {
-    Transaction tr(db());
+    Transaction tr(db(), "test", "tr");
     runScript(db(), tr, {"CREATE TABLE A (ID INTEGER);", "COMMIT;"});
     {
         Statement st(db(), tr, QStringLiteral("select count(*) from A"));

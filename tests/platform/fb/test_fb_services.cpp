@@ -17,7 +17,7 @@ class FbServices : public kvtest::FbTest {
 protected:
     static QStringList rows(Database &d)
     {
-        Transaction tr(d);
+        Transaction tr(d, "test", "tr");
         Statement st(d, tr, QStringLiteral("select ID, TXT, MEMO from T order by ID"));
         st.execute();
         QStringList out;
@@ -30,7 +30,7 @@ protected:
 TEST_P(FbServices, BackupAndRestoreGiveTheSameRows)
 {
     {
-        Transaction tr(db());
+        Transaction tr(db(), "test", "tr");
         runScript(db(), tr, {"CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, TXT VARCHAR(40), MEMO BLOB SUB_TYPE TEXT);",
                              "COMMIT;"});
         Statement ins(db(), tr, QStringLiteral("insert into T values (:ID, :TXT, :MEMO)"));
@@ -101,7 +101,7 @@ TEST_P(FbServices, ForcedWritesAreSwitchedOffAndOn)
         Database d;
         fb().configure(d, path);
         d.open();
-        Transaction tr(d);
+        Transaction tr(d, "test", "tr");
         Statement st(d, tr, QStringLiteral("select MON$FORCED_WRITES from MON$DATABASE"));
         return st.scalar().toInt();
     };
@@ -123,7 +123,7 @@ TEST_P(FbServices, ValidationTellsACleanDatabaseFromADamagedOne)
         Database d;
         fb().configure(d, path);
         d.createDatabase();
-        Transaction tr(d);
+        Transaction tr(d, "test", "tr");
         runScript(d, tr, {"CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, TXT VARCHAR(20));", "CREATE INDEX T_TXT ON T (TXT);",
                           "COMMIT;", "SET TERM ^ ;",
                           "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 2000) DO BEGIN "
@@ -163,7 +163,7 @@ TEST_P(FbServices, ADamagedCatalogIndexIsFoundEveryTime)
             d.createDatabase();
         else
             d.open();
-        Transaction tr(d);
+        Transaction tr(d, "test", "tr");
         runScript(d, tr, {QStringLiteral("CREATE TABLE T%1 (ID INTEGER NOT NULL PRIMARY KEY, TXT VARCHAR(20));").arg(n),
                           QStringLiteral("COMMIT;")});
         d.close();
@@ -197,7 +197,7 @@ TEST_P(FbServices, TheEnginesCountersGiveAVerdictEveryTime)
         Database d;
         fb().configure(d, path);
         d.createDatabase();
-        Transaction tr(d);
+        Transaction tr(d, "test", "tr");
         runScript(d, tr, {"CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, TXT VARCHAR(20));", "COMMIT;"});
         d.close();
     }

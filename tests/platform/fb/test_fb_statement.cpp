@@ -14,7 +14,7 @@ protected:
     void SetUp() override
     {
         KV_SET_UP_BASE(kvtest::FbTest);
-        Transaction tr(db());
+        Transaction tr(db(), "test", "tr");
         runScript(db(), tr,
                   {"CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, TXT VARCHAR(200), CH CHAR(5),",
                    "  N42 NUMERIC(4,2), N94 NUMERIC(9,4), N81 NUMERIC(8,1), BI BIGINT, DBL DOUBLE PRECISION,",
@@ -26,7 +26,7 @@ protected:
     // Inserts one row with ID and one further column bound by the setter.
     template <typename Bind> void insert(int id, const QString &column, Bind bind)
     {
-        Transaction tr(db());
+        Transaction tr(db(), "test", "tr");
         Statement st(db(), tr, QStringLiteral("insert into T (ID, %1) values (:ID, :V)").arg(column));
         st.param("ID").setInteger(id);
         bind(st.param("V"));
@@ -48,7 +48,7 @@ TEST_P(FbStatement, TextsRoundTripUnchanged)
     for (int i = 0; i < texts.size(); ++i)
         insert(i + 1, QStringLiteral("TXT"), [&](Param &p) { p.setString(texts[i]); });
 
-    Transaction tr(db());
+    Transaction tr(db(), "test", "tr");
     Statement st(db(), tr, QStringLiteral("select ID, TXT from T order by ID"));
     st.execute();
     int n = 0;
@@ -79,7 +79,7 @@ TEST_P(FbStatement, NumericsRoundTripExactlyAndNullsStayNull)
     for (const Case &c : cases) {
         ++id;
         insert(id, QString::fromLatin1(c.column), [&](Param &p) { p.setFixed(c.x10000); });
-        Transaction tr(db());
+        Transaction tr(db(), "test", "tr");
         Statement st(db(), tr, QStringLiteral("select %1 from T where ID = :ID").arg(QString::fromLatin1(c.column)));
         st.param("ID").setInteger(id);
         st.execute();
@@ -89,7 +89,7 @@ TEST_P(FbStatement, NumericsRoundTripExactlyAndNullsStayNull)
     }
     // NULL for every numeric column, and an unset parameter is NULL too
     insert(++id, QStringLiteral("N42"), [](Param &p) { p.setNull(); });
-    Transaction tr(db());
+    Transaction tr(db(), "test", "tr");
     Statement st(db(), tr, QStringLiteral("select N42, N94, N81 from T where ID = :ID"));
     st.param("ID").setInteger(id);
     st.execute();
@@ -113,7 +113,7 @@ TEST_P(FbStatement, TypedValuesRoundTrip)
     const QDate d(2024, 2, 29);
     const QTime t(23, 59, 58, 123);
     const QDateTime ts(QDate(1899, 12, 30), QTime(0, 0, 1));
-    Transaction tr(db());
+    Transaction tr(db(), "test", "tr");
     Statement ins(db(), tr,
                   QStringLiteral("insert into T (ID, BI, DBL, D, TM, TS, OK, CH) values (:ID, :BI, :DBL, :D, :TM, :TS, :OK, :CH)"));
     ins.param("ID").setInteger(1);
@@ -162,7 +162,7 @@ TEST_P(FbStatement, BlobsOfNoBytesAndOfTenMegabytesRoundTrip)
     insert(1, QStringLiteral("BIN"), [&](Param &p) { p.setBytes(QByteArray()); });
     insert(2, QStringLiteral("BIN"), [&](Param &p) { p.setBytes(big); });
     insert(3, QStringLiteral("MEMO"), [&](Param &p) { p.setString(memo); });
-    Transaction tr(db());
+    Transaction tr(db(), "test", "tr");
     Statement st(db(), tr, QStringLiteral("select ID, BIN, MEMO from T order by ID"));
     st.execute();
     ASSERT_TRUE(st.next());
@@ -191,7 +191,7 @@ TEST_P(FbStatement, UniqueViolationsAreRecognisedByBothCodes)
         {"unique index", 2, "a", code::noDup},
     };
     for (const Case &c : cases) {
-        Transaction tr(db());
+        Transaction tr(db(), "test", "tr");
         Statement st(db(), tr, QStringLiteral("insert into T (ID, TXT) values (:ID, :TXT)"));
         st.param("ID").setInteger(c.id);
         st.param("TXT").setString(QString::fromLatin1(c.txt));
@@ -209,7 +209,7 @@ TEST_P(FbStatement, UniqueViolationsAreRecognisedByBothCodes)
 
 TEST_P(FbStatement, NamedParametersRepeatQuoteAndIgnoreLiterals)
 {
-    Transaction tr(db());
+    Transaction tr(db(), "test", "tr");
     Statement st(db(), tr,
                  QStringLiteral("select cast(:A as integer) + cast(:a as integer) + cast(:\"b\" as integer), ':NOPARAM', \"ID\" /* :NOPE */ from T -- :NONE\n"
                                 "where ID = :A or ID = ?"));
@@ -229,7 +229,7 @@ TEST_P(FbStatement, NamedParametersRepeatQuoteAndIgnoreLiterals)
 
 TEST_P(FbStatement, PreparedStatementsAreKeptPerAttachment)
 {
-    Transaction tr(db());
+    Transaction tr(db(), "test", "tr");
     db().clearStatementCache();
     const QString sql = QStringLiteral("select count(*) from T where ID > :ID");
     for (int i = 0; i < 3; ++i) {
@@ -255,7 +255,7 @@ TEST_P(FbStatement, PreparedStatementsAreKeptPerAttachment)
 
 TEST_P(FbStatement, ProceduresSelectableAndExecutable)
 {
-    Transaction tr(db());
+    Transaction tr(db(), "test", "tr");
     runScript(db(), tr,
               {"SET TERM ^;",
                "CREATE PROCEDURE P_ROWS (N INTEGER, T VARCHAR(20)) RETURNS (I INTEGER, S VARCHAR(40)) AS",
@@ -288,7 +288,7 @@ TEST_P(FbStatement, ProceduresSelectableAndExecutable)
 
 TEST_P(FbStatement, GeneratorsAndConnectionNumber)
 {
-    Transaction tr(db());
+    Transaction tr(db(), "test", "tr");
     runScript(db(), tr, {"CREATE GENERATOR G_T;", "COMMIT;"});
     EXPECT_EQ(db().genId(QStringLiteral("G_T")), 1);
     EXPECT_EQ(db().genId(QStringLiteral("g_t"), 10), 11);
@@ -312,7 +312,7 @@ namespace {
 TEST_P(FbStatement, LongTextsRoundTripUpToTheParameterLimit)
 {
     // under lc_ctype UTF8 a text parameter carries at most 32765 / 4 characters
-    Transaction tr(db());
+    Transaction tr(db(), "test", "tr");
     runScript(db(), tr, {"CREATE TABLE L (ID INTEGER, S VARCHAR(10000));", "COMMIT;"});
     for (const QString &text : {QString(8191, QLatin1Char('a')), QString(8191, QChar(0x00E4)), QString(8191, QChar(0x20AC))}) {
         Statement ins(db(), tr, QStringLiteral("insert into L (ID, S) values (1, :S)"));
@@ -362,7 +362,7 @@ TEST_P(FbStatement, VariantsBindAndReadByColumnType)
             p.setValue(c.in);
             EXPECT_EQ(p.value(), c.in.isValid() ? c.in : QVariant()) << c.column;
         });
-        Transaction tr(db());
+        Transaction tr(db(), "test", "tr");
         Statement st(db(), tr, QStringLiteral("select %1 from T where ID = :ID").arg(QString::fromLatin1(c.column)));
         st.param("ID").setInteger(id);
         st.execute();

@@ -19,7 +19,7 @@ namespace kvdemo {
 
 inline void CreateDemoTable(kv::fb::Database &db)
 {
-    kv::fb::Transaction tr(db);
+    kv::fb::Transaction tr(db, "test", "tr");
     kv::fb::Statement(db, tr,
                       "create table KV_DEMO (ID integer not null primary key, MOLKEREI varchar(20), "
                       "NAME varchar(40) not null, MENGE numeric(18,4), AKTIV smallint, DATUM date)")
@@ -71,7 +71,7 @@ inline const kvui::TkvFieldTable &DemoFields()
 
 class DemoWindow : public QDialog {
 public:
-    explicit DemoWindow(kv::fb::Database &db) : db_(db), tr_(db)
+    explicit DemoWindow(kv::fb::Database &db) : db_(db), tr_(db, this, QStringLiteral("tr"))
     {
         setWindowTitle(QStringLiteral("Lieferanten"));
         kvui::CreateFields(DemoFields(), ds);
@@ -100,7 +100,7 @@ public:
     // The value of a column in the database, read anew.
     QVariant stored(int id, const QString &column)
     {
-        kv::fb::Transaction tr(db_);
+        kv::fb::Transaction tr(db_, "test", "tr");
         kv::fb::Statement st(db_, tr, QStringLiteral("select %1 from KV_DEMO where ID = :ID").arg(column));
         st.param("ID").setInteger(id);
         return st.scalar();
