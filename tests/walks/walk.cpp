@@ -117,7 +117,7 @@ double Walker::Patience()
     QFile f(QStringLiteral("/proc/loadavg"));
     const double load = f.open(QIODevice::ReadOnly) ? f.readLine().split(' ').value(0).toDouble() : 0.0;
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    return std::max(1.0, load / cores);
+    return std::clamp(load / cores, 1.0, 10.0);
 }
 
 namespace {

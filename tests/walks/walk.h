@@ -212,10 +212,10 @@ public:
 
     // How long a person waits for a window to take the keyboard on an idle machine (after a box
     // closes, the window manager gives it back a moment later); on a loaded one Patience() times it.
-    static constexpr int KeyboardWaitMs = 20000;
+    static constexpr int KeyboardWaitMs = 10000;
 
     // How many times longer than on an idle machine a person waits now: the load per processor,
-    // at least 1.
+    // at least 1 and at most 10 (a window that never comes fails the walk within that).
     static double Patience();
 
     // One key with its text, to the widget that has the focus when the key arrives (an open

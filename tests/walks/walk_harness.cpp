@@ -140,7 +140,8 @@ TEST(WalkHarness, EveryWeaknessFailsLoudly)
         QProcess walk;
         walk.setProcessChannelMode(QProcess::MergedChannels);
         kvtest::startTestChild(walk, QStringLiteral("*LoudWalk.%1*").arg(QLatin1String(c.walk)));
-        ASSERT_TRUE(walk.waitForFinished(120000)) << "the walk program does not end";
+        // a key with no window is held as long as the machine's load asks
+        ASSERT_TRUE(walk.waitForFinished(int(120000 * Walker::Patience()))) << "the walk program does not end";
         const QString said = QString::fromUtf8(walk.readAll());
         EXPECT_EQ(walk.exitStatus(), QProcess::NormalExit) << "the walk program crashed:\n" << said.toStdString();
         EXPECT_EQ(walk.exitCode(), 1) << "the walk passed:\n" << said.toStdString();

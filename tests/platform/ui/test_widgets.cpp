@@ -11,6 +11,7 @@
 #include "platform/ui/kv_mnemonics.h"
 #include "platform/ui/kv_gui_test.h"
 #include "platform/ui/kv_msgdlg.h"
+#include "platform/ui/kv_pages.h"
 
 #include <QAction>
 #include <QApplication>
@@ -456,6 +457,24 @@ TEST(AccessKeys, AChordNoKeyTookTypesNothing)
     press(&menu, Qt::Key_H, Qt::AltModifier, QStringLiteral("h"));
     QApplication::processEvents();
     EXPECT_EQ(chosen, history);
+}
+
+// The arrows that scroll a long row of tabs are no Tab stops: Tab from the tabs goes into the page.
+TEST(AccessKeys, TheTabRowsScrollArrowsAreNoTabStops)
+{
+    QWidget window;
+    auto *lay = new QVBoxLayout(&window);
+    auto *pages = new kvui::TkvPageControl(&window);
+    for (int i = 0; i < 12; ++i)
+        pages->addTab(new QWidget, QStringLiteral("Seite mit langem Namen %1").arg(i));
+    lay->addWidget(pages);
+    window.resize(300, 200);
+    window.show();
+    QApplication::processEvents();
+    const QList<QToolButton *> arrows = pages->tabBar()->findChildren<QToolButton *>();
+    ASSERT_FALSE(arrows.isEmpty());
+    for (QToolButton *a : arrows)
+        EXPECT_FALSE(a->focusPolicy() & Qt::TabFocus) << a->objectName().toStdString();
 }
 
 } // namespace
