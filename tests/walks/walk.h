@@ -19,6 +19,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -129,10 +130,12 @@ public:
     // opened meanwhile (a late window is not passed unseen). `opened` names what did open.
     bool NothingOpens(int mark, const QString &after, QString *opened = nullptr, int quietMs = 1000)
     {
+        // a loaded machine shows a window later; the watch is stretched with it, up to threefold
+        const qint64 quiet = qint64(quietMs * std::min(Patience(), 3.0));
         QElapsedTimer t;
         t.start();
         QString seen;
-        while (t.elapsed() < quietMs && (seen = OpenedSince(mark)).isEmpty()) {
+        while (t.elapsed() < quiet && (seen = OpenedSince(mark)).isEmpty()) {
             Settle(25);
         }
         if (opened)
