@@ -56,15 +56,16 @@ TEST_P(LoudWalk, DISABLED_WindowOpeningLate)
 {
     Run([](Walker &w) {
         const int before = w.Opened();
+        // after the watch, stretched at most threefold on a loaded machine, before the next act
         w.Post([] {
-            QTimer::singleShot(1500, qApp, [] {
+            QTimer::singleShot(4000, qApp, [] {
                 auto *box = new QMessageBox(QMessageBox::Information, QStringLiteral("spät"), QStringLiteral("spät"));
                 box->setAttribute(Qt::WA_DeleteOnClose);
                 box->show();
             });
         });
         EXPECT_TRUE(w.NothingOpens(before, QStringLiteral("the post")));
-        w.Settle(1000);
+        w.Settle(4000);
         w.Post([] {});
         reached("the late window");
     });
