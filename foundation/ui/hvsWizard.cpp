@@ -453,11 +453,15 @@ bool typedInto(const QWidget *w)
 void ThvsWizard::keyPressEvent(QKeyEvent *e)
 {
     // Return in the page's last field to type into (or on a choice) presses "Weiter >"; in a field
-    // with another one after it, the window moves on to that one as everywhere
+    // with another one after it, the window moves on to that one as everywhere. On the last page of
+    // a wizard whose work is done (its "Abbrechen" renamed, "&Ende") it presses that button.
     const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
     QWidget *focus = QApplication::focusWidget();
-    if (enter && !(e->modifiers() & (Qt::AltModifier | Qt::ControlModifier)) && active_ && active_->isAncestorOf(focus) &&
-        btnNext_->Button()->isVisible() && btnNext_->Button()->isEnabled()) {
+    const auto shown = [](const QPushButton *b) { return b->isVisible() && b->isEnabled(); };
+    QPushButton *press = shown(btnNext_->Button()) ? btnNext_->Button() : nullptr;
+    if (!press && shown(btnCancel_->Button()) && btnCancel_->Caption() != ThvsWizardBtn::DefaultCaption(2))
+        press = btnCancel_->Button();
+    if (enter && !(e->modifiers() & (Qt::AltModifier | Qt::ControlModifier)) && active_ && active_->isAncestorOf(focus) && press) {
         bool fieldAfter = false;
         // the stops Tab would go to next, up to the first outside the page
         if (typedInto(focus) || typedInto(focus->focusProxy()))
@@ -473,7 +477,7 @@ void ThvsWizard::keyPressEvent(QKeyEvent *e)
             }
         if (!fieldAfter) {
             e->accept();
-            btnNext_->Button()->click();
+            press->click();
             return;
         }
     }

@@ -9,8 +9,11 @@
 
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLibraryInfo>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTranslator>
 
 #include <QPointer>
@@ -153,9 +156,39 @@ TkvApplication::TkvApplication(int &argc, char **argv) : QApplication(argc, argv
     kv::SetEventPump(PumpEvents);
 }
 
+namespace {
+
+// An Alt or Ctrl chord is a command: when no access key or shortcut took it, Qt hands its letter
+// to the field with the focus, which types it (a line edit, a memo, a grid cell, a list's search).
+// Both held together are how some keyboards send AltGr, which types; a menu chooses its entries
+// by the letter.
+bool chordWouldType(QObject *receiver, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress || !receiver->isWidgetType())
+        return false;
+    const auto *key = static_cast<QKeyEvent *>(event);
+    const Qt::KeyboardModifiers chord = key->modifiers() & (Qt::AltModifier | Qt::ControlModifier);
+    if (key->text().isEmpty() || !chord || chord == (Qt::AltModifier | Qt::ControlModifier))
+        return false;
+    for (auto *w = static_cast<QWidget *>(receiver); w; w = w->parentWidget())
+        if (qobject_cast<QMenu *>(w) || qobject_cast<QMenuBar *>(w))
+            return false;
+    return true;
+}
+
+} // namespace
+
 bool TkvApplication::notify(QObject *receiver, QEvent *event)
 {
     try {
+        if (chordWouldType(receiver, event)) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            QKeyEvent bare(key->type(), key->key(), key->modifiers(), key->nativeScanCode(), key->nativeVirtualKey(),
+                           key->nativeModifiers(), QString(), key->isAutoRepeat(), key->count(), key->device());
+            const bool done = QApplication::notify(receiver, &bare);
+            event->setAccepted(bare.isAccepted());
+            return done;
+        }
         return QApplication::notify(receiver, event);
     } catch (...) {
         HandleException(std::current_exception());

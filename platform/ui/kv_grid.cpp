@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QStyleOptionFocusRect>
 #include <QPointer>
 #include <QScopedValueRollback>
 #include <QScrollBar>
@@ -879,8 +880,12 @@ protected:
     void paintEvent(QPaintEvent *e) override
     {
         QTableView::paintEvent(e);
+        if (model()->rowCount() == 0) {
+            paintEmptyCursor();
+            return;
+        }
         const int pc = grid_->previewColumn_;
-        if (pc < 0 || model()->rowCount() == 0)
+        if (pc < 0)
             return;
         QPainter p(viewport());
         const int first = std::max(0, rowAt(0));
@@ -917,6 +922,26 @@ protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override
     {
         QTableView::currentChanged(current, previous);
+    }
+
+    // A grid without rows that has the cursor shows it, where Insert makes the row: a frame round
+    // the grid and the first row's place marked; without it nothing told the keys went there.
+    void paintEmptyCursor()
+    {
+        if (!hasFocus())
+            return;
+        QPainter p(viewport());
+        const QColor mark = palette().color(QPalette::Active, QPalette::Highlight);
+        p.setPen(QPen(mark, 2));
+        p.drawRect(viewport()->rect().adjusted(1, 1, -1, -1));
+        const int h = verticalHeader()->defaultSectionSize();
+        QStyleOptionFocusRect o;
+        o.initFrom(this);
+        o.rect = QRect(3, 3, std::max(0, std::min(viewport()->width(), horizontalHeader()->length()) - 6), h);
+        o.backgroundColor = palette().color(QPalette::Base);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &o, &p, this);
+        p.setPen(QPen(mark, 1, Qt::DotLine));
+        p.drawRect(o.rect.adjusted(0, 0, -1, -1));
     }
 
     void mousePressEvent(QMouseEvent *e) override

@@ -22,6 +22,10 @@ TkvPageBar::TkvPageBar(QWidget *parent) : QTabBar(parent)
 {
     // a click on a tab takes the cursor as the access key does
     setFocusPolicy(Qt::StrongFocus);
+    // the arrows at the row's end that scroll the tabs are for the mouse: the arrow keys on the
+    // tabs go on through the pages, and Tab passes them by
+    for (QToolButton *arrow : findChildren<QToolButton *>(Qt::FindDirectChildrenOnly))
+        arrow->setFocusPolicy(Qt::NoFocus);
     connect(this, &QTabBar::currentChanged, this, [this] {
         if (hasFocus())
             chosen_ = true;

@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QScreen>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
@@ -181,7 +182,9 @@ ThvsPrintEditor::ThvsPrintEditor(QWidget *parent) : QDialog(parent)
     setObjectName(QStringLiteral("hvsPrintEditor"));
     setWindowTitle(QStringLiteral("Druckliste bearbeiten"));
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint);
-    resize(1150, 760);
+    // as large as it helps, never larger than the screen: its frame and title bar come round it
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    resize(QSize(1150, 760).boundedTo(screen ? screen->availableGeometry().size() - QSize(16, 48) : QSize(1150, 760)));
     auto *lay = new QVBoxLayout(this);
     lay->setContentsMargins(4, 4, 4, 4);
     paMain = new kvui::TkvPageControl(this);

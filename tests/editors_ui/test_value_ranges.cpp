@@ -241,7 +241,16 @@ TEST_P(ValueRanges, DairyEditorKindsFocusAndListChoice)
         for (auto [tab, name] : {std::pair{"Datenübernahme", "edM_GPKT_STORNO"}, std::pair{"Einstellung", "edSKLASSE"},
                                  std::pair{"S-Klassen", "grSkl"}}) {
             ASSERT_TRUE(kvguitest::SelectTab(&f, QStringLiteral("Adresse")));
+            // the tab chosen while the tabs have the cursor, then the first Tab goes into the page
+            int at = -1;
+            QTabBar *bar = kvguitest::ShownTabBar(&f, QString::fromUtf8(tab), &at);
+            ASSERT_NE(bar, nullptr) << tab;
+            bar->setFocus(Qt::TabFocusReason);
             ASSERT_TRUE(kvguitest::SelectTab(&f, QString::fromUtf8(tab)));
+            EXPECT_TRUE(bar->hasFocus()) << tab << ": the cursor stays on the tabs";
+            QKeyEvent tabKey(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+            QApplication::sendEvent(bar, &tabKey);
+            QApplication::processEvents();
             QWidget *page = kvguitest::TabPage(&f, QString::fromUtf8(tab));
             ASSERT_NE(page, nullptr) << tab;
             QWidget *first = page->findChild<QWidget *>(QLatin1String(name));

@@ -25,6 +25,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -172,10 +173,21 @@ TEST_P(LetterWindows, WarningLetterIsFoundCreatedAndRepeated)
         kvguitest::ButtonByText(&f, QStringLiteral("Infobriefe"))->setChecked(false);
         next(child<ThvsWizard>(&f, "wzAuswahl"));
         ASSERT_EQ(child<ThvsWizard>(&f, "wzAuswahl")->ActivePage()->objectName(), QStringLiteral("wpAusw_Briefe"));
-        BoxRecorder boxes;
+        // the box as a person reads it, its title too, then OK
+        QStringList boxes;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible() || box->property("kvSeen").toBool())
+                return;
+            box->setProperty("kvSeen", true);
+            boxes << box->windowTitle() + QStringLiteral(": ") + box->text();
+            QTimer::singleShot(0, box, [box] { kvguitest::Click(box, QStringLiteral("OK")); });
+        });
+        answer.start(5);
         next(child<ThvsWizard>(&f, "wzAuswahl"));
         EXPECT_EQ(child<ThvsWizard>(&f, "wzAuswahl")->ActivePage()->objectName(), QStringLiteral("wpAusw_Briefe"));
-        EXPECT_EQ(boxes.texts, QStringList{"Es gibt für diese Auswahl keine neuen Briefe!"});
+        EXPECT_EQ(boxes, QStringList{"Information: Es gibt für diese Auswahl keine neuen Briefe!"}) << "a notice, not a fault";
     }
     // the repetition: the job lists the letter; e-mail was not its kind, paper was
     TfmDrJob_Wiederholung r;

@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QFile>
 #include <QFileDialog>
 #include <QFontDialog>
@@ -129,6 +130,9 @@ TEST_F(EditorFixture, TypedValueBelongsToItsItemBeforeATreeClickOrEnde)
 TEST_F(EditorFixture, ItemButtonsFollowWhatTheChosenItemAccepts)
 {
     EXPECT_EQ(editor->windowTitle(), QStringLiteral("Druckliste bearbeiten"));
+    // room for its frame and title bar on the screen
+    const QSize room = QGuiApplication::primaryScreen()->availableGeometry().size() - QSize(16, 48);
+    EXPECT_TRUE(room.expandedTo(editor->size()) == room) << editor->width() << "x" << editor->height();
     struct Case {
         ThvsPrintItem *item;
         bool fixed, flowing, table;

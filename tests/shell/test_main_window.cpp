@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTableWidget>
+#include <QMap>
 #include <QMenuBar>
 #include <QTabWidget>
 #include <QThread>
@@ -249,6 +250,35 @@ TEST_F(Shell, CommandsFollowRightsAndRegisteredWindows)
     }
     db->exec(QStringLiteral("update KV_LABOR set ADIS_BEREITST=0"));
     db->db->LoadEinstellungen(true);
+}
+
+// Every entry of the main menu is reached by keys: each entry of a menu (and of its submenus) has
+// an access key of its own there.
+TEST_F(Shell, EveryMenuEntryHasAnAccessKeyOfItsOwn)
+{
+    loginAs(QStringLiteral("ADM"));
+    TfmMain m;
+    m.OnAfterCreate = nullptr;
+    m.AfterLogin();
+    QStringList wrong;
+    for (QMenu *menu : m.mmMain->findChildren<QMenu *>()) {
+        QMap<QChar, QString> taken;
+        for (QAction *a : menu->actions()) {
+            if (a->isSeparator() || !a->isVisible())
+                continue;
+            const QString t = a->text();
+            const qsizetype at = t.indexOf(QLatin1Char('&'));
+            if (at < 0 || at + 1 >= t.size()) {
+                wrong << QStringLiteral("%1: \"%2\" has no key").arg(menu->title(), t);
+                continue;
+            }
+            const QChar key = t.at(at + 1).toUpper();
+            if (taken.contains(key))
+                wrong << QStringLiteral("%1: \"%2\" and \"%3\" share Alt+%4").arg(menu->title(), taken.value(key), t, QString(key));
+            taken.insert(key, t);
+        }
+    }
+    EXPECT_EQ(wrong, QStringList());
 }
 
 TEST_F(Shell, NoRightsBeforeTheLogin)

@@ -12,8 +12,10 @@
 
 #include <QDialog>
 #include <QEventLoop>
+#include <QFile>
 #include <QMessageBox>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -101,33 +103,144 @@ void Walker::RunOnGui(std::function<void()> f, int timeoutMs)
         slot->done = true;
         slot->cv.notify_all();
     }, Qt::QueuedConnection);
+    // a loaded machine answers later
+    const qint64 limitMs = qint64(timeoutMs * Patience());
     std::unique_lock<std::mutex> l(slot->m);
-    if (!slot->cv.wait_for(l, std::chrono::milliseconds(timeoutMs), [&] { return slot->done; }))
-        throw Stuck{QStringLiteral("the windows did not answer for %1 ms").arg(timeoutMs)};
+    if (!slot->cv.wait_for(l, std::chrono::milliseconds(limitMs), [&] { return slot->done; }))
+        throw Stuck{QStringLiteral("the windows did not answer for %1 ms").arg(limitMs)};
     if (slot->error)
         std::rethrow_exception(slot->error);
 }
 
-void Walker::Press(int key, Qt::KeyboardModifiers mods, const QString &text)
+double Walker::Patience()
 {
-    WaitUntil([] {
-        return (QGuiApplication::focusWindow() != nullptr || QApplication::activePopupWidget() != nullptr) && BoxTakesKeys();
-    }, 2000);
-    auto dropped = std::make_shared<std::atomic<bool>>(false);
-    Post([key, mods, text, dropped] {
+    QFile f(QStringLiteral("/proc/loadavg"));
+    const double load = f.open(QIODevice::ReadOnly) ? f.readLine().split(' ').value(0).toDouble() : 0.0;
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    return std::clamp(load / cores, 1.0, 10.0);
+}
+
+namespace {
+
+// The keys of the walks take their turns on the window thread in the order the walk typed them.
+std::atomic<int> g_keysTyped{0};
+int g_keyTurn = 0; // the window thread's
+
+struct KeyOnItsWay {
+    Walker::TypedKey key;
+    Walker::KeyWay way;
+    int turn;
+    qint64 limitMs;
+    // 0 on its way, 1 given, 2 dropped
+    std::shared_ptr<std::atomic<int>> state;
+    // set when a key before it in its row was dropped, or the walk stopped waiting for them
+    std::shared_ptr<std::atomic<bool>> rowDropped;
+    QElapsedTimer waiting = {};
+};
+
+// Whether a window has the keyboard for the key now, as the window system has it.
+bool keyboardReady(Walker::KeyWay way)
+{
+    const bool boxReads = way == Walker::KeyWay::TypedOn || Walker::BoxTakesKeys();
+    if (way == Walker::KeyWay::ThroughWindowSystem)
+        return (QGuiApplication::focusWindow() != nullptr || QApplication::activePopupWidget() != nullptr) && boxReads;
+    return (QApplication::focusWidget() != nullptr || QApplication::activePopupWidget() != nullptr || QApplication::activeWindow() != nullptr)
+           && boxReads;
+}
+
+// On the window thread: gives the key on its turn once a window has the keyboard; until then it
+// is held, as the window system holds it, and dropped after the patience.
+void giveInTurn(KeyOnItsWay k)
+{
+    if (k.turn != g_keyTurn) {
+        QTimer::singleShot(10, qApp, [k] { giveInTurn(k); });
+        return;
+    }
+    if (!k.waiting.isValid())
+        k.waiting.start();
+    const bool dropped = *k.rowDropped;
+    if (!dropped && !keyboardReady(k.way) && k.waiting.elapsed() < k.limitMs) {
+        QTimer::singleShot(20, qApp, [k] { giveInTurn(k); });
+        return;
+    }
+    ++g_keyTurn;
+    // said before the key goes in: a key that opens a modal window returns only once it closes
+    if (dropped || !keyboardReady(k.way)) {
+        *k.rowDropped = true;
+        *k.state = 2;
+        return;
+    }
+    *k.state = 1;
+    Walker::deliver(k.key, k.way);
+}
+
+} // namespace
+
+void Walker::deliver(const TypedKey &k, KeyWay way)
+{
+    if (way == KeyWay::ThroughWindowSystem) {
         QWidget *popup = QApplication::activePopupWidget();
         QPointer<QWindow> target(popup ? popup->windowHandle() : QGuiApplication::focusWindow());
-        if (!target) {
-            *dropped = true;
-            return;
-        }
-        ::qt_handleKeyEvent(target, QEvent::KeyPress, key, mods, text);
         if (target)
-            ::qt_handleKeyEvent(target, QEvent::KeyRelease, key, mods, text);
-    });
-    Settle(20);
-    if (*dropped)
-        throw Stop{QStringLiteral("the key %1 %2 found no window with the keyboard").arg(key, 0, 16).arg(text)};
+            ::qt_handleKeyEvent(target, QEvent::KeyPress, k.key, k.mods, k.text);
+        if (target)
+            ::qt_handleKeyEvent(target, QEvent::KeyRelease, k.key, k.mods, k.text);
+        return;
+    }
+    QPointer<QWidget> target(keyboardTarget());
+    if (!target)
+        return;
+    // the widget may claim the key before the window's shortcuts (a field its letters)
+    QKeyEvent over(QEvent::ShortcutOverride, k.key, k.mods, k.text);
+    QApplication::sendEvent(target, &over);
+    if (target) {
+        QKeyEvent press(QEvent::KeyPress, k.key, k.mods, k.text);
+        QApplication::sendEvent(target, &press);
+    }
+    if (target) {
+        QKeyEvent release(QEvent::KeyRelease, k.key, k.mods, k.text);
+        QApplication::sendEvent(target, &release);
+    }
+}
+
+void Walker::typeKeys(const QList<TypedKey> &keys, KeyWay way)
+{
+    const qint64 limitMs = qint64(KeyboardWaitMs * Patience());
+    auto rowDropped = std::make_shared<std::atomic<bool>>(false);
+    std::vector<std::shared_ptr<std::atomic<int>>> states;
+    for (const TypedKey &k : keys) {
+        auto state = std::make_shared<std::atomic<int>>(0);
+        states.push_back(state);
+        KeyOnItsWay on{k, way, g_keysTyped++, limitMs, state, rowDropped};
+        Post([on] { giveInTurn(on); });
+    }
+    // the walk waits until each key went in or was dropped; should it stop meanwhile, the keys
+    // still on their way go nowhere
+    struct DropRest {
+        std::shared_ptr<std::atomic<bool>> row;
+        ~DropRest() { *row = true; }
+    } dropRest{rowDropped};
+    QElapsedTimer alive;
+    alive.start();
+    for (const auto &state : states) {
+        while (*state == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (alive.elapsed() > 500) {
+                // a window thread that stopped answering is stuck, not waiting for the keyboard
+                Gui([] {});
+                alive.restart();
+            }
+        }
+    }
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        if (*states[size_t(i)] == 1)
+            continue;
+        const TypedKey &k = keys[i];
+        throw Stop{QStringLiteral("the key %1 %2 found no window with the keyboard in %3 s")
+                       .arg(k.key, 0, 16)
+                       .arg(k.text)
+                       .arg(limitMs / 1000)};
+    }
 }
 
 void WalkTest::TearDown()

@@ -19,6 +19,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -129,10 +130,12 @@ public:
     // opened meanwhile (a late window is not passed unseen). `opened` names what did open.
     bool NothingOpens(int mark, const QString &after, QString *opened = nullptr, int quietMs = 1000)
     {
+        // a loaded machine shows a window later; the watch is stretched with it, up to threefold
+        const qint64 quiet = qint64(quietMs * std::min(Patience(), 3.0));
         QElapsedTimer t;
         t.start();
         QString seen;
-        while (t.elapsed() < quietMs && (seen = OpenedSince(mark)).isEmpty()) {
+        while (t.elapsed() < quiet && (seen = OpenedSince(mark)).isEmpty()) {
             Settle(25);
         }
         if (opened)
@@ -158,15 +161,17 @@ public:
         Gui([] {});
     }
 
-    // Waits until `shown` holds (asked on the window thread); false after the time.
+    // Waits until `shown` holds (asked on the window thread); false after the time, which a
+    // loaded machine stretches (Patience).
     bool WaitUntil(const std::function<bool()> &shown, int timeoutMs = 5000)
     {
+        const qint64 limit = qint64(timeoutMs * Patience());
         QElapsedTimer t;
         t.start();
         for (;;) {
             if (Gui(shown))
                 return true;
-            if (t.elapsed() > timeoutMs)
+            if (t.elapsed() > limit)
                 return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(15));
         }
@@ -194,35 +199,45 @@ public:
         return !takes.isValid() || takes.toBool();
     }
 
-    // How long a person waits for a window to take the keyboard (after a box closes, the window
-    // manager gives it back a moment later; on a loaded machine many moments later).
+    // One key of the walk's hands.
+    struct TypedKey {
+        int key;
+        Qt::KeyboardModifiers mods;
+        QString text;
+    };
+    enum class KeyWay {
+        ToFocus,             // to the widget with the focus, once a message box reads keys
+        TypedOn,             // the same, not waiting for a box to read them
+        ThroughWindowSystem, // to the window with the keyboard, its shortcuts first
+    };
+    // Gives one key to what has the keyboard now, as the window system does (on the window thread).
+    static void deliver(const TypedKey &k, KeyWay way);
+
+    // How long a person waits for a window to take the keyboard on an idle machine (after a box
+    // closes, the window manager gives it back a moment later); on a loaded one Patience() times it.
     static constexpr int KeyboardWaitMs = 10000;
 
+    // How many times longer than on an idle machine a person waits now: the load per processor,
+    // at least 1 and at most 10 (a window that never comes fails the walk within that).
+    static double Patience();
+
     // One key with its text, to the widget that has the focus when the key arrives (an open
-    // pop-up, a menu, has the keyboard first; else the active window). A key that finds no window
-    // with the keyboard within KeyboardWaitMs stops the walk.
+    // pop-up, a menu, has the keyboard first; else the active window). It waits for a window with
+    // the keyboard and a message box that reads keys, as a person waits; a key that found none is
+    // given again once one is there. None within the patience stops the walk.
     void Key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString &text = QString())
     {
-        // a person types once a window has the keyboard, and answers a message box once it is read
-        WaitUntil([] { return QApplication::focusWidget() != nullptr && BoxTakesKeys(); }, 2000);
-        // 0 on its way, 1 taken, 2 dropped; the key waits on the window thread for a window with
-        // the keyboard, as the window system keeps it until one takes it
-        auto state = std::make_shared<std::atomic<int>>(0);
-        QElapsedTimer since;
-        since.start();
-        Post([key, mods, text, state, since] { deliverWhenTaken(key, mods, text, since, state); });
-        WaitUntil([state] { return *state != 0; }, KeyboardWaitMs + 5000);
+        typeKeys({{key, mods, text}}, KeyWay::ToFocus);
         Settle(15);
-        if (*state != 1)
-            throw Stop{QStringLiteral("the key %1 %2 found no window with the keyboard").arg(key, 0, 16).arg(text)};
     }
 
     // Keys typed on without looking at the screen (a tab as "\t", a return as "\r"): queued at
     // once as a fast typist's keys reach the program, each to what has the focus when it comes
-    // in, whatever opened meanwhile. A key that finds no window with the keyboard stops the walk.
+    // in, whatever opened meanwhile (a message box that drops them too). A key that finds no
+    // window with the keyboard waits for one, and those after it wait behind it.
     void TypeAhead(const QString &text)
     {
-        auto dropped = std::make_shared<std::atomic<bool>>(false);
+        QList<TypedKey> keys;
         for (const QChar c : text) {
             int key = c.toUpper().unicode();
             Qt::KeyboardModifiers mods = c.isUpper() ? Qt::ShiftModifier : Qt::NoModifier;
@@ -232,21 +247,26 @@ public:
                 key = Qt::Key_Tab;
             else if (c == u'\r')
                 key = Qt::Key_Return;
-            Post([key, mods, t = QString(c), dropped] { deliver(key, mods, t, *dropped); });
+            keys.append({key, mods, QString(c)});
         }
+        typeKeys(keys, KeyWay::TypedOn);
         Settle(15);
-        if (*dropped)
-            throw Stop{QStringLiteral("a key of \"%1\" found no window with the keyboard").arg(text)};
     }
 
     // One key as the keyboard sends it, through the window system to the window that has the
     // keyboard (an open pop-up first): the window's shortcuts and the mnemonics of its menus and
-    // buttons see it before the widget with the focus. A key with no window to go to stops the walk.
-    void Press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString &text = QString());
-    // Alt and a letter: a menu of the menu bar opens, a button or tab it marks is pressed.
+    // buttons see it before the widget with the focus. It waits for that window as Key does.
+    void Press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString &text = QString())
+    {
+        typeKeys({{key, mods, text}}, KeyWay::ThroughWindowSystem);
+        Settle(20);
+    }
+    // Alt and a letter, with the letter's text as the X keyboard sends it: a menu of the menu bar
+    // opens, a button or tab it marks is pressed.
     void Alt(char letter)
     {
-        Press(Qt::Key_A + (QChar::fromLatin1(letter).toUpper().unicode() - 'A'), Qt::AltModifier);
+        const QChar c = QChar::fromLatin1(letter).toLower();
+        Press(Qt::Key_A + (c.toUpper().unicode() - 'A'), Qt::AltModifier, QString(c));
         // a button named so is pressed a moment later, drawn pressed first
         Settle(250);
     }
@@ -367,41 +387,9 @@ private:
             w = popup;
         return w ? w : QApplication::activeWindow();
     }
-    // Gives the key once a window has the keyboard (checked again on the window thread, where
-    // the keyboard moves), dropped after KeyboardWaitMs.
-    static void deliverWhenTaken(int key, Qt::KeyboardModifiers mods, const QString &text, QElapsedTimer since,
-                                 std::shared_ptr<std::atomic<int>> state)
-    {
-        if (!keyboardTarget() && since.elapsed() < KeyboardWaitMs) {
-            QTimer::singleShot(20, qApp, [=] { deliverWhenTaken(key, mods, text, since, state); });
-            return;
-        }
-        // said before the key goes in: a key that opens a modal window returns only once it closes
-        *state = keyboardTarget() ? 1 : 2;
-        std::atomic<bool> dropped = false;
-        deliver(key, mods, text, dropped);
-    }
-    // Gives one key to what has the keyboard now, as the window system does.
-    static void deliver(int key, Qt::KeyboardModifiers mods, const QString &text, std::atomic<bool> &dropped)
-    {
-        QWidget *w = keyboardTarget();
-        if (!w) {
-            dropped = true;
-            return;
-        }
-        QPointer<QWidget> target(w);
-        // the widget may claim the key before the window's shortcuts (a field its letters)
-        QKeyEvent over(QEvent::ShortcutOverride, key, mods, text);
-        QApplication::sendEvent(target, &over);
-        if (target) {
-            QKeyEvent press(QEvent::KeyPress, key, mods, text);
-            QApplication::sendEvent(target, &press);
-        }
-        if (target) {
-            QKeyEvent release(QEvent::KeyRelease, key, mods, text);
-            QApplication::sendEvent(target, &release);
-        }
-    }
+    // Gives the keys in their order, each once a window has the keyboard; returns once each went
+    // in (a key opening a modal window counts once it is given), or stops the walk.
+    void typeKeys(const QList<TypedKey> &keys, KeyWay way);
     // A window shown after NothingOpens said none did fails the walk's next act.
     void checkQuiet()
     {

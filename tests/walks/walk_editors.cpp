@@ -10,8 +10,11 @@
 #include "shell/addresses/ui/fm_ErfInfoEmpf.h"
 #include "shell/addresses/ui/fm_ErfLieferant.h"
 #include "shell/addresses/ui/fm_ErfMolkerei.h"
+#include "shell/admin/ui/fm_ErfArtikel.h"
+#include "platform/ui/kv_mnemonics.h"
 
 #include <QCheckBox>
+#include <QPlainTextEdit>
 #include <QTreeWidget>
 
 using namespace walk;
@@ -158,6 +161,99 @@ TEST_P(EditorWalk, EmptyEditorsStartInTheirSearchBoxAndKeysReadAsText)
         EXPECT_EQ(w.Gui([&] { return enabledFields(ie, lines); }), QStringList());
         closeWindow(w, ie);
     });
+}
+
+// Whether Alt and the letter press nothing in the window: no shown control takes it as its key.
+bool noAccessKey(QWidget *window, QChar letter)
+{
+    for (const kvui::TAccessKey &k : kvui::ShownAccessKeys(window))
+        if (k.Letter == letter.toUpper())
+            return false;
+    return true;
+}
+
+// The text of the grid's cell, as shown.
+QString cellText(kvui::TkvGrid *g, int row, const QString &field)
+{
+    const int c = columnOf(g, field);
+    return c < 0 ? QStringLiteral("<no column %1>").arg(field) : g->View()->model()->index(row, c).data().toString();
+}
+
+// An Alt chord no access key takes, as X sends it (the letter's text with Alt), types nothing where
+// the cursor is: in a line edit ("Kurzname" of a recipient, then "Übernehmen" by its key), in a memo
+// (a dairy's note: Alt+H, its history page is not shown), in a grid cell being typed and in one only
+// chosen (the articles); the rows stored are read back.
+TEST_P(EditorWalk, AnAltChordNoKeyTakesTypesNothing)
+{
+    const int d = dairy(816);
+    const int recipient = make(QStringLiteral("select ID from KVP_FIND_APPEND_INFOEMPF(819, 1, 0)"));
+    exec(QStringLiteral("update KV_ADRESSE set KURZ='Kreisamt', NAME1='Kreisamt Nord' where ID=%1").arg(recipient));
+    Run([&](Walker &w) {
+        // the recipient's short name: End, Alt+Q, Alt+B ("Übernehmen")
+        w.Post([recipient] { kvWindowMessages::Call(kvWindowMessages::TEntry::ErfIEmpf, 0, recipient); });
+        const QPointer<TfmErfInfoEmpf> ie = w.WaitForWindow<TfmErfInfoEmpf>();
+        ASSERT_FALSE(ie.isNull()) << "the recipient editor opens";
+        ASSERT_TRUE(w.WaitUntil([ie] { return ShownText(FieldOf(ie, QStringLiteral("Kurzname"))) == QStringLiteral("Kreisamt"); }, 5000));
+        ASSERT_TRUE(w.Gui([ie] { return noAccessKey(ie, u'Q'); })) << "Alt+Q is no key of the window";
+        ASSERT_TRUE(w.Click([ie] { return ScreenRect(Need(FieldOf(ie, QStringLiteral("Kurzname")), "Kurzname")); }));
+        w.Key(Qt::Key_End);
+        w.Alt('q');
+        w.Shot(QStringLiteral("chord_kurzname"));
+        EXPECT_EQ(w.Gui([ie] { return ShownText(FieldOf(ie, QStringLiteral("Kurzname"))); }), QStringLiteral("Kreisamt"));
+        w.Alt('b');
+        NoMessage(w, "Übernehmen");
+        EXPECT_TRUE(w.WaitUntil([&] { return count(QStringLiteral("select count(*) from KV_INFOEMPF where ID=%1").arg(recipient)) == 1; }, 2000));
+        EXPECT_EQ(scalar(QStringLiteral("select KURZ from KV_ADRESSE where ID=%1").arg(recipient)).toString(), QStringLiteral("Kreisamt"));
+        closeWindow(w, ie.data());
+
+        // the dairy's note: Alt+O, Tab into it, a word, Alt+H, OK
+        w.Post([d] { kvWindowMessages::Call(kvWindowMessages::TEntry::ErfMolkerei, 0, d); });
+        const QPointer<TfmErfMolkerei> ed = w.WaitForWindow<TfmErfMolkerei>();
+        ASSERT_FALSE(ed.isNull()) << "the dairy editor opens";
+        w.Settle(300);
+        ASSERT_TRUE(w.Gui([ed] { return noAccessKey(ed, u'H'); })) << "Alt+H is no key of the window";
+        w.Alt('o');
+        ASSERT_TRUE(w.WaitUntil([ed] { return plain(ed->pcDetail->tabText(ed->pcDetail->currentIndex())) == QStringLiteral("Notiz"); }, 2000));
+        w.Tab();
+        ASSERT_TRUE(w.Gui([] { return qobject_cast<QPlainTextEdit *>(QApplication::focusWidget()) != nullptr; })) << whereAmI();
+        w.Type(QStringLiteral("Frisch"));
+        w.Alt('h');
+        w.Shot(QStringLiteral("chord_notiz"));
+        EXPECT_EQ(w.Gui([] {
+                      auto *memo = qobject_cast<QPlainTextEdit *>(QApplication::focusWidget());
+                      return memo ? memo->toPlainText() : QStringLiteral("<no memo>");
+                  }),
+                  QStringLiteral("Frisch"));
+        ASSERT_TRUE(w.Click([ed] { return ButtonRect(ed, QStringLiteral("OK")); })) << "OK";
+        EXPECT_TRUE(w.WaitUntil([ed] { return ed.isNull() || !ed->isVisible(); }, 3000)) << "OK closes";
+        answerBoxes(w);
+        EXPECT_EQ(scalar(QStringLiteral("select NOTIZ from KV_ADRESSE where ID=%1").arg(d)).toString(), QStringLiteral("Frisch"));
+
+        // an article: Alt+Q in the name being typed, Alt+Z on the price cell only chosen
+        w.Post([] { kvWindowMessages::Call(kvWindowMessages::TEntry::ErfArtikel, 0, 0); });
+        const QPointer<TfmErfArtikel> f = w.WaitForWindow<TfmErfArtikel>(QStringLiteral("Artikelverwaltung"));
+        ASSERT_FALSE(f.isNull()) << "the articles open";
+        ASSERT_TRUE(w.Gui([f] { return noAccessKey(f, u'Q') && noAccessKey(f, u'Z'); })) << "Alt+Q and Alt+Z are no keys of the window";
+        ASSERT_TRUE(w.Click([f] { return toolRect(f, QStringLiteral("Neu")); })) << "the tool button Neu";
+        ASSERT_TRUE(w.WaitUntil([f] { return f->Grid->View()->model()->rowCount() == 1; }, 2000)) << "a new row";
+        w.Type(QStringLiteral("C300"));
+        w.Tab();
+        w.Type(QStringLiteral("Porto"));
+        w.Alt('q');
+        w.Tab();
+        w.Alt('z');
+        w.Shot(QStringLiteral("chord_artikel"));
+        EXPECT_EQ(w.Gui([f] { return cellText(f->Grid, 0, QStringLiteral("BEZEICHNUNG")); }), QStringLiteral("Porto"));
+        NoMessage(w, "Alt+Z on the price");
+        w.Type(QStringLiteral("1,5"));
+        w.Tab();
+        w.Type(QStringLiteral("19"));
+        ASSERT_TRUE(w.Click([f] { return ButtonRect(f, QStringLiteral("OK")); })) << "OK";
+        EXPECT_TRUE(gone<TfmErfArtikel>(w)) << "OK closes";
+        answerBoxes(w);
+    });
+    EXPECT_EQ(count(QStringLiteral("select count(*) from KV_ARTIKEL where NUMMER='C300' and BEZEICHNUNG='Porto' and PREIS=1.5 and MWST=19")), 1)
+        << "the article as typed";
 }
 
 INSTANTIATE_TEST_SUITE_P(Embedded, EditorWalk, ::testing::Values(kvtest::FbMode::Embedded), kvtest::fbModeName);

@@ -56,15 +56,16 @@ TEST_P(LoudWalk, DISABLED_WindowOpeningLate)
 {
     Run([](Walker &w) {
         const int before = w.Opened();
+        // after the watch, stretched at most threefold on a loaded machine, before the next act
         w.Post([] {
-            QTimer::singleShot(1500, qApp, [] {
+            QTimer::singleShot(4000, qApp, [] {
                 auto *box = new QMessageBox(QMessageBox::Information, QStringLiteral("spät"), QStringLiteral("spät"));
                 box->setAttribute(Qt::WA_DeleteOnClose);
                 box->show();
             });
         });
         EXPECT_TRUE(w.NothingOpens(before, QStringLiteral("the post")));
-        w.Settle(1000);
+        w.Settle(4000);
         w.Post([] {});
         reached("the late window");
     });
@@ -140,7 +141,8 @@ TEST(WalkHarness, EveryWeaknessFailsLoudly)
         QProcess walk;
         walk.setProcessChannelMode(QProcess::MergedChannels);
         kvtest::startTestChild(walk, QStringLiteral("*LoudWalk.%1*").arg(QLatin1String(c.walk)));
-        ASSERT_TRUE(walk.waitForFinished(120000)) << "the walk program does not end";
+        // a key with no window is held as long as the machine's load asks
+        ASSERT_TRUE(walk.waitForFinished(int(120000 * Walker::Patience()))) << "the walk program does not end";
         const QString said = QString::fromUtf8(walk.readAll());
         EXPECT_EQ(walk.exitStatus(), QProcess::NormalExit) << "the walk program crashed:\n" << said.toStdString();
         EXPECT_EQ(walk.exitCode(), 1) << "the walk passed:\n" << said.toStdString();

@@ -17,6 +17,7 @@
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -90,6 +91,25 @@ QStringList pagesByKey(Walker &w, QPointer<QTabWidget> pages, const QString &sho
     return wrong;
 }
 
+// Whether the screen shows the cursor's mark (the highlight colour) inside the widget, along a
+// line at least.
+bool showsMark(QWidget *w)
+{
+    QScreen *s = w->screen();
+    if (!s || !w->isVisible())
+        return false;
+    const QPoint at = w->mapToGlobal(QPoint(0, 0));
+    const QImage shown = s->grabWindow(0, at.x(), at.y(), w->width(), w->height()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb mark = w->palette().color(QPalette::Active, QPalette::Highlight).rgb();
+    int marked = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(shown.constScanLine(y));
+        for (int x = 0; x < shown.width(); ++x)
+            marked += (line[x] & 0xffffff) == (mark & 0xffffff);
+    }
+    return marked >= w->width();
+}
+
 // The shown page control of the window (the outermost).
 QTabWidget *shownPages(QWidget *window)
 {
@@ -151,6 +171,11 @@ TEST_P(PagesWalk, EveryPageChosenByItsKeyTakesTheFirstTab)
             const QPointer<QTabWidget> pages = w.Gui([dlg] { return shownPages(dlg); });
             EXPECT_EQ(pagesByKey(w, pages, QStringLiteral("pages_") + QString::fromLatin1(node).toLower()), QStringList());
         }
+        // the state's delivery-block plan only shows: its page's work starts with the month
+        w.Alt('l');
+        ASSERT_TRUE(w.WaitUntil([dlg] { return shownPages(dlg) && plain(shownPages(dlg)->tabText(shownPages(dlg)->currentIndex())) == QStringLiteral("Liefersperre"); }, 2000));
+        w.Tab();
+        EXPECT_EQ(w.Gui([] { return FocusCaption(); }), QStringLiteral("Bewertungsmonat")) << w.Gui([] { return focusName(); }).toStdString();
         closeWindow(w, dlg.data());
     });
 }
@@ -175,6 +200,8 @@ TEST_P(PagesWalk, TheLaboratorysEmptyLetterGridTakesTheKeyboard)
         const QPointer<QAbstractItemView> grid = w.Gui([] { return qobject_cast<QAbstractItemView *>(QApplication::focusWidget()); });
         ASSERT_FALSE(grid.isNull()) << "the cursor is in the grid: " << w.Gui([] { return focusName(); }).toStdString();
         ASSERT_EQ(w.Gui([grid] { return grid->model()->rowCount(); }), 0);
+        w.Shot(QStringLiteral("pages_labor_warnbriefe_empty_cursor"));
+        EXPECT_TRUE(w.WaitUntil([grid] { return grid && showsMark(grid->viewport()); }, 2000)) << "the empty grid shows the cursor";
         w.Key(Qt::Key_Insert);
         EXPECT_TRUE(w.WaitUntil([grid] { return grid && grid->model()->rowCount() == 1; }, 2000)) << "Insert makes a row";
         w.Shot(QStringLiteral("pages_labor_warnbriefe_insert"));
@@ -217,6 +244,45 @@ TEST_P(PagesWalk, ANewDairysSClassTypedByKeysIsStored)
     EXPECT_EQ(count(QStringLiteral("select count(*) from KV_MOLK_SKL S join KV_MOLKEREI M on M.ID=S.MOLKEREI "
                                    "where M.NUMMER=4713 and S.NUMMER=1 and S.BEZEICHNUNG='S-Klasse Nord'")),
               1);
+}
+
+// The dairy editor's pages by the arrow keys, as the settings' and the supplier editor's: from
+// each page chosen by its key, Left goes back through every page before it and Right on through
+// every page after it, the cursor staying on the tabs.
+TEST_P(PagesWalk, TheArrowKeysGoThroughEveryPageOfTheDairyEditor)
+{
+    const int dairy = make(QStringLiteral("select ID from KVP_FIND_APPEND_MOLKEREI(821, 1, 0)"));
+    Reorganise();
+    Run([&](Walker &w) {
+        w.Post([dairy] { kvWindowMessages::Call(kvWindowMessages::TEntry::ErfMolkerei, 0, dairy); });
+        const QPointer<TfmErfMolkerei> ed = w.WaitForWindow<TfmErfMolkerei>();
+        ASSERT_FALSE(ed.isNull()) << "the dairy editor opens";
+        w.Settle(300);
+        const QPointer<QTabWidget> pages = w.Gui([ed] { return static_cast<QTabWidget *>(ed->pcDetail); });
+        const int n = w.Gui([pages] { return pages->count(); });
+        QStringList wrong;
+        const auto caption = [&w, pages](int i) { return w.Gui([pages, i] { return plain(pages->tabText(i)); }); };
+        for (int i = 0; i < n; ++i) {
+            const QChar key = w.Gui([pages, i] { return accessKey(pages->tabText(i)); });
+            ASSERT_FALSE(key.isNull()) << caption(i).toStdString() << " has a key";
+            for (const int step : {-1, 1}) {
+                w.Alt(char(key.unicode()));
+                ASSERT_TRUE(w.WaitUntil([pages, i] { return pages && pages->currentIndex() == i; }, 2000)) << caption(i).toStdString();
+                for (int j = i + step; j >= 0 && j < n; j += step) {
+                    w.Key(step < 0 ? Qt::Key_Left : Qt::Key_Right);
+                    if (!w.WaitUntil([pages, j] { return pages && pages->currentIndex() == j; }, 1000)) {
+                        wrong << QStringLiteral("from %1, %2 stops on %3 (the cursor on %4)")
+                                     .arg(caption(i), step < 0 ? QStringLiteral("Left") : QStringLiteral("Right"),
+                                          caption(w.Gui([pages] { return pages->currentIndex(); })), w.Gui([] { return focusName(); }));
+                        break;
+                    }
+                }
+            }
+        }
+        w.Shot(QStringLiteral("pages_molkerei_arrows"));
+        EXPECT_EQ(wrong, QStringList());
+        closeWindow(w, ed.data());
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Embedded, PagesWalk, ::testing::Values(kvtest::FbMode::Embedded), kvtest::fbModeName);

@@ -158,6 +158,14 @@ TEST_P(WizardWalk, ATakeoverCountsThePagesItShows)
         EXPECT_EQ(seen.last(), QStringLiteral("Seite 3 von 3")) << seen.join(QStringLiteral(" | ")).toStdString();
         for (const QString &c : seen)
             EXPECT_TRUE(c.endsWith(QStringLiteral(" von 3"))) << "the total stays: " << seen.join(QStringLiteral(" | ")).toStdString();
+
+        // Return on the last page finishes it, as on the others it goes on ("Ja": no list printed)
+        const QPointer<QWidget> takeover(f);
+        w.Return();
+        if (w.WaitUntil([] { return ShownBox() != nullptr; }, 1000)) {
+            ASSERT_TRUE(w.Click([] { return ButtonRect(ShownBox(), QStringLiteral("Ja")); })) << "Ja";
+        }
+        EXPECT_TRUE(w.WaitUntil([takeover] { return takeover.isNull() || !takeover->isVisible(); }, 3000)) << "Return ends the takeover";
     });
 }
 

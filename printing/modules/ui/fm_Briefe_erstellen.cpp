@@ -7,6 +7,7 @@
 #include "database/ui/hvsFIBSearchBrowser.h"
 #include "foundation/hvs_dbtools_wait.h"
 #include "foundation/kvWindowMessages.h"
+#include "foundation/ui/HVS_StrDlg.h"
 #include "foundation/ui/hvsWizard.h"
 #include "foundation/ui/hvs_tools_ui.h"
 #include "platform/core/kv_datetime.h"
@@ -379,7 +380,12 @@ bool TfmBriefe_erstellen::loadDueLetters()
         memLiefBriefe.Post();
     }
     memLiefBriefe.First();
-    hvsWizard::CheckPage(!due_.empty(), allow, QStringLiteral("Es gibt für diese Auswahl keine neuen Briefe!"), grWBriefe);
+    // nothing due is a notice, not a fault: the page stays for another choice
+    if (allow && due_.empty()) {
+        allow = false;
+        HVS_Str::ShowInfo(QStringLiteral("Es gibt für diese Auswahl keine neuen Briefe!"));
+        grWBriefe->setFocus();
+    }
     return allow;
 }
 

@@ -156,17 +156,9 @@ TfmErfMolkerei::TfmErfMolkerei(kv::fb::Database &db, QWidget *owner) : TfmcErfAd
                     if (qMolk_SKL_ART.Active() && IsEditState(qMolk_SKL_ART.State()))
                         qMolk_SKL_ART.Post();
                 }
-                // the page entered puts the cursor where its work starts
-                if (molkerei_ > 0) {
-                    const char *first = pcDetail->currentWidget() == tsDatenuebernahme ? "edM_GPKT_STORNO"
-                                        : pcDetail->currentWidget() == tsEinstellung   ? "edSKLASSE"
-                                        : pcDetail->currentWidget() == tsSKlassen      ? "grSkl"
-                                                                                       : nullptr;
-                    if (QWidget *w = first ? pcDetail->currentWidget()->findChild<QWidget *>(QLatin1String(first)) : nullptr)
-                        w->setFocus();
-                }
             }));
-    // a page chosen by its key starts at the same place with the first Tab
+    // where a page's work starts: the first Tab after the page was chosen goes there (the page
+    // control decides, so that the arrow keys on the tabs go on through every page)
     for (const auto &[page, first] : {std::pair{tsDatenuebernahme, "edM_GPKT_STORNO"}, std::pair{tsEinstellung, "edSKLASSE"},
                                       std::pair{tsSKlassen, "grSkl"}})
         if (QWidget *w = page->findChild<QWidget *>(QLatin1String(first)))

@@ -208,6 +208,8 @@ TfrEinstLand::TfrEinstLand(QWidget *owner) : TfrcEinstellungen(owner), Tr(dmDB->
     lPlan->addWidget(gridLSperre, 1);
     lPlan->addWidget(gbAdd);
     tabs->addTab(pgPlan, QStringLiteral("&Liefersperre"));
+    // the plan beside it only shows: the page's work starts with the month to plan
+    tabs->SetFirstField(pgPlan, edBewMonat->Edit);
     connect(tabs, &QTabWidget::currentChanged, this, kvui::Slot([this] { hvs_dbtools::PostIfEditing(qBL_MW); }));
 
     // the parts by name, as the tests and walks find them

@@ -11,6 +11,7 @@
 #include "platform/ui/kv_mnemonics.h"
 #include "platform/ui/kv_gui_test.h"
 #include "platform/ui/kv_msgdlg.h"
+#include "platform/ui/kv_pages.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,6 +20,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <QPushButton>
@@ -399,6 +402,79 @@ TEST(AccessKeys, TwoShownControlsSharingALetterClash)
     EXPECT_TRUE(kvui::AccessKeyClashes(&window).isEmpty()) << kvui::AccessKeyClashes(&window).join(QLatin1Char('|')).toStdString();
     save->setText(QStringLiteral("&Zurück"));
     EXPECT_EQ(kvui::AccessKeyClashes(&window).join(QLatin1Char('|')), QStringLiteral("Alt+Z: &Zurück, &Zurück"));
+}
+
+
+// An Alt or Ctrl chord that nothing took reaches the field with its letter, as X sends it: the
+// field types nothing; AltGr sent as both (an "@") and a plain letter type as ever, and an open
+// menu still chooses its entry by the letter.
+TEST(AccessKeys, AChordNoKeyTookTypesNothing)
+{
+    QWidget window;
+    auto *lay = new QVBoxLayout(&window);
+    auto *line = new QLineEdit(QStringLiteral("Kreisamt"), &window);
+    auto *memo = new QPlainTextEdit(QStringLiteral("Notiz"), &window);
+    lay->addWidget(line);
+    lay->addWidget(memo);
+    window.show();
+    QApplication::processEvents();
+    const auto press = [](QWidget *to, int key, Qt::KeyboardModifiers mods, const QString &text) {
+        QKeyEvent e(QEvent::KeyPress, key, mods, text);
+        QApplication::sendEvent(to, &e);
+    };
+    const struct {
+        int key;
+        Qt::KeyboardModifiers mods;
+        QString text;
+        QString typed;
+    } cases[] = {
+        {Qt::Key_Q, Qt::AltModifier, QStringLiteral("q"), QString()},
+        {Qt::Key_H, Qt::AltModifier | Qt::ShiftModifier, QStringLiteral("H"), QString()},
+        {Qt::Key_B, Qt::ControlModifier, QStringLiteral("b"), QString()},
+        {Qt::Key_At, Qt::AltModifier | Qt::ControlModifier, QStringLiteral("@"), QStringLiteral("@")},
+        {Qt::Key_Q, Qt::NoModifier, QStringLiteral("q"), QStringLiteral("q")},
+    };
+    for (const auto &c : cases) {
+        for (QWidget *field : {static_cast<QWidget *>(line), static_cast<QWidget *>(memo)}) {
+            line->setText(QStringLiteral("Kreisamt"));
+            line->end(false);
+            memo->setPlainText(QStringLiteral("Notiz"));
+            memo->moveCursor(QTextCursor::End);
+            press(field, c.key, c.mods, c.text);
+            const QString now = field == line ? line->text() : memo->toPlainText();
+            const QString before = field == line ? QStringLiteral("Kreisamt") : QStringLiteral("Notiz");
+            EXPECT_EQ(now, before + c.typed) << c.text.toStdString() << " with " << int(c.mods) << " in " << field->metaObject()->className();
+        }
+    }
+
+    QMenu menu;
+    QAction *chosen = nullptr;
+    menu.addAction(QStringLiteral("&Neu"));
+    QAction *history = menu.addAction(QStringLiteral("&Historie"));
+    QObject::connect(&menu, &QMenu::triggered, [&](QAction *a) { chosen = a; });
+    menu.popup(window.mapToGlobal(QPoint(0, 0)));
+    QApplication::processEvents();
+    press(&menu, Qt::Key_H, Qt::AltModifier, QStringLiteral("h"));
+    QApplication::processEvents();
+    EXPECT_EQ(chosen, history);
+}
+
+// The arrows that scroll a long row of tabs are no Tab stops: Tab from the tabs goes into the page.
+TEST(AccessKeys, TheTabRowsScrollArrowsAreNoTabStops)
+{
+    QWidget window;
+    auto *lay = new QVBoxLayout(&window);
+    auto *pages = new kvui::TkvPageControl(&window);
+    for (int i = 0; i < 12; ++i)
+        pages->addTab(new QWidget, QStringLiteral("Seite mit langem Namen %1").arg(i));
+    lay->addWidget(pages);
+    window.resize(300, 200);
+    window.show();
+    QApplication::processEvents();
+    const QList<QToolButton *> arrows = pages->tabBar()->findChildren<QToolButton *>();
+    ASSERT_FALSE(arrows.isEmpty());
+    for (QToolButton *a : arrows)
+        EXPECT_FALSE(a->focusPolicy() & Qt::TabFocus) << a->objectName().toStdString();
 }
 
 } // namespace
