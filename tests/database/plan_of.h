@@ -214,7 +214,7 @@ struct PeriodIndexes {
 
 inline PeriodIndexes HistoryPeriodIndexes(kv::fb::Database &db)
 {
-    kv::fb::Transaction tr(db);
+    kv::fb::Transaction tr(db, "test", "tr");
     kv::fb::Statement q(db, tr, QStringLiteral("select trim(I.RDB$INDEX_NAME), trim(I.RDB$RELATION_NAME), trim(S.RDB$FIELD_NAME), F.RDB$FIELD_TYPE "
                                                "from RDB$INDICES I join RDB$INDEX_SEGMENTS S on S.RDB$INDEX_NAME = I.RDB$INDEX_NAME "
                                                "and S.RDB$FIELD_POSITION = 0 join RDB$RELATION_FIELDS R on R.RDB$RELATION_NAME = "

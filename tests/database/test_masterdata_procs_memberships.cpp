@@ -255,7 +255,7 @@ TEST_P(MembershipsProc, ASearchRefreshesStaleCachesTogether)
     for (const Case &c : cases) {
         const int first = c.base + 21, mine = c.base + 24;
         {
-            fb::Transaction setup(db());
+            fb::Transaction setup(db(), "test", "setup");
             query(setup, QStringLiteral("insert into KV_ADRESSE(ID,KURZ,JOB) values(?,'Cache',0)"), {c.dairy});
             query(setup, QStringLiteral("insert into KV_MOLKEREI(ID,NUMMER,AKTIV,JOB) values(?,?,1,0)"), {c.dairy, c.dairy / 100});
             for (int lm = first; lm <= mine; ++lm) {
@@ -269,11 +269,11 @@ TEST_P(MembershipsProc, ASearchRefreshesStaleCachesTogether)
         }
         {
             // the one the searcher will change is current before
-            fb::Transaction t(db());
+            fb::Transaction t(db(), "test", "t");
             EXPECT_EQ(cacheText(t, mine), QStringLiteral("10.03.17 (Tour 24/3)"));
             t.commit();
         }
-        fb::Transaction w(db());
+        fb::Transaction w(db(), "test", "w");
         addResult(w, mine * 10 + 1, mine, QDateTime(QDate(2017, 4, 2), QTime(6, 0)), 40, 4);
         std::map<int, QString> seen;
         for (const ProcRow &r : query(w, QStringLiteral("select LIEF_MOLK, L_PROBE_TOUR from KVP_ID_LIEFERANTEN(%1, 0, '2017-03-01', null, 0)")
@@ -284,7 +284,7 @@ TEST_P(MembershipsProc, ASearchRefreshesStaleCachesTogether)
         EXPECT_EQ(seen[first], QStringLiteral("07.03.17 (Tour %1/3)").arg(21)) << c.address;
         EXPECT_EQ(seen[first + 2], QStringLiteral("09.03.17 (Tour %1/3)").arg(23)) << c.address;
         EXPECT_EQ(seen[mine], QStringLiteral("02.04.17 (Tour 40/4)")) << c.address;
-        fb::Transaction t(db());
+        fb::Transaction t(db(), "test", "t");
         const Rows cache = query(t, QStringLiteral("select ID, AKTUELL, RDB$RECORD_VERSION V from KV_LIEF_MOLK_CACHE where ID between ? and ? order by ID"),
                                  {first, mine});
         ASSERT_EQ(cache.size(), 4u) << c.address;

@@ -444,7 +444,7 @@ protected:
         fb::Database d;
         fb().configure(d, path);
         d.open();
-        fb::Transaction t(d);
+        fb::Transaction t(d, "test", "t");
         fb::Statement st(d, t, sql);
         QVariant v;
         if (sql.startsWith(QLatin1String("select")))

@@ -323,7 +323,7 @@ TEST_P(AdisImport, AFilledDatabasePlansAMembershipsPeriodOnItsIndex)
         EXPECT_TRUE(indexes.date.contains(QStringLiteral("IDX_KV_UERGEBNIS_PDATUM1")));
         std::map<QString, QStringList> out;
         const auto read = [&](const QString &what, const QString &block) {
-            kv::fb::Transaction tr(p_->db);
+            kv::fb::Transaction tr(p_->db, "test", "tr");
             out[what] = kvtest::DayIndexReads(kvtest::PlanOf(tr, block), indexes);
         };
         const THvsFIBDef &def = p_->def;

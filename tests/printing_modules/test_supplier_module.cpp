@@ -503,7 +503,7 @@ TEST_P(SupplierLetterRuns, EachLetterIsFaxedOnceAfterAnyFailedRunsAndRepetitions
         l.Art = ++art;
         int job = 0;
         for (const char *step = steps; *step; ++step) {
-            kv::fb::Transaction tr(dm().db);
+            kv::fb::Transaction tr(dm().db, "test", "tr");
             if (*step == 'R') {
                 const auto r = withoutConverter([&] { return kvLieferBriefe::CreateLetters(tr, {l}, false); });
                 EXPECT_EQ(r.Created, 0);
@@ -529,7 +529,7 @@ TEST_P(SupplierLetterRuns, EachLetterIsFaxedOnceAfterAnyFailedRunsAndRepetitions
 TEST_P(SupplierLetterRuns, APaperAndFaxLetterWithoutItsFaxIsRepeatedByFaxAlone)
 {
     const auto l = faxLetter(5);
-    kv::fb::Transaction tr(dm().db);
+    kv::fb::Transaction tr(dm().db, "test", "tr");
     const auto created = withoutConverter([&] { return kvLieferBriefe::CreateLetters(tr, {l}, false); });
     EXPECT_EQ(printed_, 1);
     EXPECT_EQ(created.Created, 0);
@@ -539,7 +539,7 @@ TEST_P(SupplierLetterRuns, APaperAndFaxLetterWithoutItsFaxIsRepeatedByFaxAlone)
                                                          "\"Wiederholung Lieferantenbriefe\", Versandart nur \"Fax\", wiederholen)")}));
     const int id = val(QStringLiteral("select ID from KV_BRIEF_VERSAND where DRUCKJOB=%1").arg(created.DruckJob)).toInt();
     commit();
-    kv::fb::Transaction rt(dm().db);
+    kv::fb::Transaction rt(dm().db, "test", "rt");
     const auto again = kvLieferBriefe::RepeatJob(rt, created.DruckJob, 4);
     EXPECT_EQ(again.Created, 1);
     EXPECT_TRUE(again.Errors.isEmpty()) << again.Errors.join('\n').toStdString();
@@ -585,9 +585,9 @@ TEST_P(SupplierLetterRuns, ALetterAndItsResultsNewDayWrittenAtOnceMeet)
     };
     {
         SCOPED_TRACE("the day moved first, not yet committed, while the run writes");
-        kv::fb::Transaction move(second, kv::fb::TransactionParams::noWait());
+        kv::fb::Transaction move(second, "test", "move", kv::fb::TransactionParams::noWait());
         kv::fb::Statement(second, move, moveDay).execute();
-        kv::fb::Transaction tr(dm().db);
+        kv::fb::Transaction tr(dm().db, "test", "tr");
         const auto r = kvLieferBriefe::CreateLetters(tr, {sample}, false);
         move.commit();
         EXPECT_EQ(r.Created, 0);
@@ -595,7 +595,7 @@ TEST_P(SupplierLetterRuns, ALetterAndItsResultsNewDayWrittenAtOnceMeet)
                                                                            "Arbeitsplatz gerade geändert; der Brief bleibt fällig)")});
         EXPECT_EQ(days(), (QStringList{QStringLiteral("2026-04-01"), QString()})) << "nothing written";
         // the next run writes it on its new day, in April
-        kv::fb::Transaction again(dm().db);
+        kv::fb::Transaction again(dm().db, "test", "again");
         EXPECT_EQ(kvLieferBriefe::CreateLetters(again, {sample}, false).Created, 1);
         EXPECT_EQ(days(), (QStringList{QStringLiteral("2026-04-01"), QStringLiteral("2026-04-01")}));
         EXPECT_EQ(listed("2026-04-01", "2026-04-30"), 1);
@@ -619,7 +619,7 @@ TEST_P(SupplierLetterRuns, ALetterAndItsResultsNewDayWrittenAtOnceMeet)
         QString refused;
         progress.atSecond = [&] {
             // the other workstation does not wait here: the run's transaction is in this thread
-            kv::fb::Transaction move(second, kv::fb::TransactionParams::noWait());
+            kv::fb::Transaction move(second, "test", "move", kv::fb::TransactionParams::noWait());
             try {
                 kv::fb::Statement(second, move, moveDay).execute();
                 move.commit();
@@ -627,7 +627,7 @@ TEST_P(SupplierLetterRuns, ALetterAndItsResultsNewDayWrittenAtOnceMeet)
                 refused = e.message();
             }
         };
-        kv::fb::Transaction tr(dm().db);
+        kv::fb::Transaction tr(dm().db, "test", "tr");
         const auto r = kvLieferBriefe::CreateLetters(tr, {sample, next}, false, &progress);
         EXPECT_EQ(r.Created, 2) << r.Errors.join('\n').toStdString();
         EXPECT_TRUE(refused.startsWith(conflict)) << refused.toStdString();

@@ -235,7 +235,7 @@ TEST_P(EditorWalk, AnAltChordNoKeyTakesTypesNothing)
         ASSERT_FALSE(f.isNull()) << "the articles open";
         ASSERT_TRUE(w.Gui([f] { return noAccessKey(f, u'Q') && noAccessKey(f, u'Z'); })) << "Alt+Q and Alt+Z are no keys of the window";
         ASSERT_TRUE(w.Click([f] { return toolRect(f, QStringLiteral("Neu")); })) << "the tool button Neu";
-        ASSERT_TRUE(w.WaitUntil([f] { return f->Grid->View()->model()->rowCount() == 1; }, 2000)) << "a new row";
+        ASSERT_TRUE(w.WaitUntil([f] { return f->Grid()->View()->model()->rowCount() == 1; }, 2000)) << "a new row";
         w.Type(QStringLiteral("C300"));
         w.Tab();
         w.Type(QStringLiteral("Porto"));
@@ -243,7 +243,7 @@ TEST_P(EditorWalk, AnAltChordNoKeyTakesTypesNothing)
         w.Tab();
         w.Alt('z');
         w.Shot(QStringLiteral("chord_artikel"));
-        EXPECT_EQ(w.Gui([f] { return cellText(f->Grid, 0, QStringLiteral("BEZEICHNUNG")); }), QStringLiteral("Porto"));
+        EXPECT_EQ(w.Gui([f] { return cellText(f->Grid(), 0, QStringLiteral("BEZEICHNUNG")); }), QStringLiteral("Porto"));
         NoMessage(w, "Alt+Z on the price");
         w.Type(QStringLiteral("1,5"));
         w.Tab();
