@@ -65,15 +65,10 @@ QString FehlendeBewertungsregeln(kv::fb::Transaction &tr)
         return QStringLiteral("Für das Labor ist kein Bundesland eingestellt: ohne die Regeln des Bundeslands wird "
                               "nicht bewertet.\nDas Bundesland wird unter Organisation > Einstellungen, Seite \"Labor\", "
                               "gewählt; die Liste der Bundesländer füllt Organisation > \"Gemeindeverzeichnis importieren\".");
-    // the rule rows, and those of them with a mean kind
     Statement rules(tr.database(), tr,
-                    QStringLiteral("select count(*), count(nullif(M.MW, 0)) from KV_BLAND B join KV_BLAND_MW M on M.BLAND=B.ID "
-                                   "where B.LAND=:LAND"));
+                    QStringLiteral("select count(*) from KV_BLAND B join KV_BLAND_MW M on M.BLAND=B.ID where B.LAND=:LAND"));
     rules.param(QStringLiteral("LAND")).setInteger(l.toInt());
-    rules.execute();
-    rules.next();
-    const int count = rules.field(0).asInteger();
-    const int withMean = rules.field(1).asInteger();
+    const int count = rules.scalar().toInt();
     rules.close();
     if (count == 0)
         return QStringLiteral("Für das Bundesland des Labors sind keine Bewertungsregeln (Mittelwerte) eingestellt: "
@@ -87,12 +82,6 @@ QString FehlendeBewertungsregeln(kv::fb::Transaction &tr)
         const QString land = name.scalar().toString();
         return land.isEmpty() ? QString::number(l.toInt()) : QStringLiteral("%1 (%2)").arg(land).arg(l.toInt());
     };
-    // rules that all lack a mean kind rate nobody, as no rules do
-    if (withMean == 0)
-        return QStringLiteral("Für das Bundesland %1 ist bei keiner Bewertungsregel eine Mittelwertart eingestellt: es wird "
-                              "nicht bewertet.\nDie Mittelwertart (\"R\", \"A\" oder \"GE\") wird unter Organisation > "
-                              "Einstellungen, Seite \"Bundesland\", gewählt.")
-            .arg(landText());
     // A mean kind that names a mean the rating cannot compute would rate every supplier with the
     // mean 0. None at all (empty or 0) leaves that kind unrated, as a kind without rule does: a
     // laboratory that measures lactose leaves the fat-free dry matter without mean kind.
@@ -101,16 +90,27 @@ QString FehlendeBewertungsregeln(kv::fb::Transaction &tr)
                                    "where B.LAND=:LAND order by M.ART"));
     kinds.param(QStringLiteral("LAND")).setInteger(l.toInt());
     kinds.execute();
+    int withMean = 0;
     while (kinds.next()) {
         const int art = kinds.field(0).asInteger();
         const int mw = kinds.field(1).isNull() ? 0 : kinds.field(1).asInteger();
-        if (!kvBewEngine::KindHasMean(art) || mw == 0 || kvConstSchluessel::MittelwertartRechnet(mw))
+        if (!kvBewEngine::KindHasMean(art) || mw == 0)
+            continue;
+        ++withMean;
+        if (kvConstSchluessel::MittelwertartRechnet(mw))
             continue;
         return QStringLiteral("Für das Bundesland %1 ist für %2 die Mittelwertart \"%3\" eingestellt: sie ergibt keinen "
                               "Mittelwert, es wird nicht bewertet.\nDie Mittelwertart (\"R\", \"A\" oder \"GE\") wird "
                               "unter Organisation > Einstellungen, Seite \"Bundesland\", gewählt.")
             .arg(landText(), kvConstPWert::PWertText(art, false), kvConstSchluessel::MittelwertartText(mw));
     }
+    // rules that all lack a mean kind (or give one only to a kind that has no mean) rate nobody, as
+    // no rules do
+    if (withMean == 0)
+        return QStringLiteral("Für das Bundesland %1 ist bei keiner Bewertungsregel eine Mittelwertart eingestellt: es wird "
+                              "nicht bewertet.\nDie Mittelwertart (\"R\", \"A\" oder \"GE\") wird unter Organisation > "
+                              "Einstellungen, Seite \"Bundesland\", gewählt.")
+            .arg(landText());
     return {};
 }
 

@@ -181,6 +181,22 @@ bool countFaxes(TRunResult &r, const TFaxed &faxed, bool faxesSent, const std::f
     return converted;
 }
 
+// A run that fails or is cancelled on its way still lists what it could not send: those letters are
+// stored as sent, and only a repetition sends them (a fax not made is taken back).
+[[noreturn]] void rethrowListing(const QStringList &lines, const QString &done)
+{
+    const QString listed = lines.isEmpty() ? QString() : QStringLiteral("\n\n") + lines.join(QLatin1Char('\n'));
+    try {
+        throw;
+    } catch (const kv::EAbort &) {
+        if (lines.isEmpty())
+            throw;
+        throw kv::Exception(QStringLiteral("Abgebrochen.") + done + listed);
+    } catch (const std::exception &e) {
+        throw kv::Exception(QString::fromUtf8(e.what()) + done + listed);
+    }
+}
+
 // Asked between two letters: the run stops there as if its letters had ended.
 bool cancelled(kv::Progress *progress)
 {
@@ -322,14 +338,10 @@ TRunResult CreateLetters(fb::Transaction &tr, std::vector<TDueLetter> letters, b
                 outputGroup();
         }
         outputGroup();
-    } catch (const kv::EAbort &) {
+    } catch (const std::exception &) {
         outputBeforeFailure();
         countFaxes(r, faxed, faxes, faxNotMade);
-        throw;
-    } catch (const std::exception &e) {
-        outputBeforeFailure();
-        countFaxes(r, faxed, faxes, faxNotMade);
-        throw kv::Exception(kv::Format(QStringLiteral("%s\n\n%d Lieferantenbriefe wurden erstellt."), {QString::fromUtf8(e.what()), r.Created}));
+        rethrowListing(r.Errors, kv::Format(QStringLiteral("\n\n%d Lieferantenbriefe wurden erstellt."), {r.Created}));
     }
     if (!countFaxes(r, faxed, faxes, faxNotMade))
         r.Errors.prepend(dm_Liste::FaxFailureText());
@@ -360,83 +372,82 @@ TRunResult RepeatJob(fb::Transaction &tr, int druckJob, int kinds, kv::Progress 
             return kv::Format(QStringLiteral("%s (Fax nicht bereitgestellt; %s)"), {f.line, sentBesideText(f.sentBeside)});
         return kv::Format(QStringLiteral("%s (Fax nicht bereitgestellt)"), {f.line});
     };
-    // a failure on the way: the faxes staged before it go out now or are taken back, never later
-    // beside a repetition's copy
-    bool finished = false;
-    const auto settle = qScopeGuard([&] {
-        if (finished || faxed.empty())
-            return;
-        try {
-            TRunResult settled;
-            countFaxes(settled, faxed, true, faxNotMade);
-        } catch (...) {
-        }
-    });
-    while (q.next()) {
-        // each letter is printed and sent whole, so a cancel leaves nothing half-sent
-        if (cancelled(progress)) {
-            r.Cancelled = true;
-            break;
-        }
-        if (progress)
-            progress->Step();
-        const int versand = q.field(QStringLiteral("VERSAND")).isNull() ? 0 : q.field(QStringLiteral("VERSAND")).asInteger();
-        if (!(versand & kinds))
-            continue;
-        TDueLetter l;
-        l.MNummerS = q.field(QStringLiteral("M_NUMMER_S")).asString().trimmed();
-        l.NummerS = q.field(QStringLiteral("NUMMER_S")).asString().trimmed();
-        l.Typ = q.field(QStringLiteral("TYP")).asInteger();
-        l.ArtName = q.field(QStringLiteral("ART_NAME")).asString().trimmed();
-        l.Datum = q.field(QStringLiteral("DATUM")).value().toDate();
-        // the repetition lists dates in full
-        const QString line = kv::Format(QStringLiteral("Lieferant %s/%s, %s:%s-%s"),
-                                        {l.MNummerS, l.NummerS, TypText(l.Typ), l.ArtName, l.Datum.toString(QStringLiteral("dd.MM.yyyy"))});
-        if (q.field(QStringLiteral("DRUCK")).isNull()) {
-            r.Errors << kv::Format(QStringLiteral("%s (Briefinhalt ist gelöscht)"), {line});
-            continue;
-        }
-        TDavidParameter d;
-        d.Format = quint8(kvListe::NormDruckformat(q.field(QStringLiteral("DRUCKFORMAT")).isNull() ? 0 : q.field(QStringLiteral("DRUCKFORMAT")).asInteger()));
-        d.EMail = q.field(QStringLiteral("EMAIL")).asString().trimmed();
-        d.Fax = q.field(QStringLiteral("FAX")).asString().trimmed();
-        d.Versand = versand & kinds & 7;
-        if (const QString bad = InvalidAddressText(d.Versand, d.EMail, d.Fax, QStringLiteral("stFax-Nr.")); !bad.isEmpty()) {
-            r.Errors << kv::Format(QStringLiteral("%s (ungültige %s)"), {line, bad});
-            continue;
-        }
-        if (progress)
-            progress->SetText(progressText(l));
-        d.Name = kv::Format(QStringLiteral("%s_%d"), {q.field(QStringLiteral("BRIEF_NAME")).asString().trimmed(),
-                                                      q.field(QStringLiteral("BRIEF_VERSAND")).asInteger()});
-        doc.Append();
-        doc.FieldByName(QStringLiteral("DRUCK"))->SetValue(q.field(QStringLiteral("DRUCK")).value());
-        doc.FieldByName(QStringLiteral("DRUCK_E"))->SetValue(q.field(QStringLiteral("DRUCK_E")).value());
-        doc.Post();
-        try {
-            if (d.Versand & 1)
-                lm->PrintBlob(*doc.FieldByName(QStringLiteral("DRUCK")), 3);
-            // the fax or e-mail sent again is the one sent first: the electronic rendering where there is one
-            QString pageTemplate;
-            if (d.Versand & 6) {
-                const TField *e = doc.FieldByName(QStringLiteral("DRUCK_E"));
-                for (const QString &f : lm->SendBlob(e->IsNull() ? *doc.FieldByName(QStringLiteral("DRUCK")) : *e, d))
-                    if (f.endsWith(QStringLiteral("_0000.qelfax")))
-                        pageTemplate = f;
+    try {
+        while (q.next()) {
+            // each letter is printed and sent whole, so a cancel leaves nothing half-sent
+            if (cancelled(progress)) {
+                r.Cancelled = true;
+                break;
             }
-            if (pageTemplate.isEmpty())
-                ++r.Created;
-            else
-                faxed.push_back({line, pageTemplate, d.Versand & 3});
-        } catch (const kv::EAbort &) {
-            throw;
-        } catch (const std::exception &e) {
-            // a document that cannot be read (damaged, of a former installation) is named, the run goes on
-            r.Errors << kv::Format(QStringLiteral("%s (%s)"), {line, QString::fromUtf8(e.what())});
+            if (progress)
+                progress->Step();
+            const int versand = q.field(QStringLiteral("VERSAND")).isNull() ? 0 : q.field(QStringLiteral("VERSAND")).asInteger();
+            if (!(versand & kinds))
+                continue;
+            TDueLetter l;
+            l.MNummerS = q.field(QStringLiteral("M_NUMMER_S")).asString().trimmed();
+            l.NummerS = q.field(QStringLiteral("NUMMER_S")).asString().trimmed();
+            l.Typ = q.field(QStringLiteral("TYP")).asInteger();
+            l.ArtName = q.field(QStringLiteral("ART_NAME")).asString().trimmed();
+            l.Datum = q.field(QStringLiteral("DATUM")).value().toDate();
+            // the repetition lists dates in full
+            const QString line = kv::Format(QStringLiteral("Lieferant %s/%s, %s:%s-%s"),
+                                            {l.MNummerS, l.NummerS, TypText(l.Typ), l.ArtName, l.Datum.toString(QStringLiteral("dd.MM.yyyy"))});
+            if (q.field(QStringLiteral("DRUCK")).isNull()) {
+                r.Errors << kv::Format(QStringLiteral("%s (Briefinhalt ist gelöscht)"), {line});
+                continue;
+            }
+            TDavidParameter d;
+            d.Format = quint8(kvListe::NormDruckformat(q.field(QStringLiteral("DRUCKFORMAT")).isNull() ? 0 : q.field(QStringLiteral("DRUCKFORMAT")).asInteger()));
+            d.EMail = q.field(QStringLiteral("EMAIL")).asString().trimmed();
+            d.Fax = q.field(QStringLiteral("FAX")).asString().trimmed();
+            d.Versand = versand & kinds & 7;
+            if (const QString bad = InvalidAddressText(d.Versand, d.EMail, d.Fax, QStringLiteral("stFax-Nr.")); !bad.isEmpty()) {
+                r.Errors << kv::Format(QStringLiteral("%s (ungültige %s)"), {line, bad});
+                continue;
+            }
+            if (progress)
+                progress->SetText(progressText(l));
+            d.Name = kv::Format(QStringLiteral("%s_%d"), {q.field(QStringLiteral("BRIEF_NAME")).asString().trimmed(),
+                                                          q.field(QStringLiteral("BRIEF_VERSAND")).asInteger()});
+            doc.Append();
+            doc.FieldByName(QStringLiteral("DRUCK"))->SetValue(q.field(QStringLiteral("DRUCK")).value());
+            doc.FieldByName(QStringLiteral("DRUCK_E"))->SetValue(q.field(QStringLiteral("DRUCK_E")).value());
+            doc.Post();
+            try {
+                if (d.Versand & 1)
+                    lm->PrintBlob(*doc.FieldByName(QStringLiteral("DRUCK")), 3);
+                // the fax or e-mail sent again is the one sent first: the electronic rendering where there is one
+                QString pageTemplate;
+                if (d.Versand & 6) {
+                    const TField *e = doc.FieldByName(QStringLiteral("DRUCK_E"));
+                    for (const QString &f : lm->SendBlob(e->IsNull() ? *doc.FieldByName(QStringLiteral("DRUCK")) : *e, d))
+                        if (f.endsWith(QStringLiteral("_0000.qelfax")))
+                            pageTemplate = f;
+                }
+                if (pageTemplate.isEmpty())
+                    ++r.Created;
+                else
+                    faxed.push_back({line, pageTemplate, d.Versand & 3});
+            } catch (const kv::EAbort &) {
+                throw;
+            } catch (const std::exception &e) {
+                // a document that cannot be read (damaged, of a former installation) is named, the run goes on
+                r.Errors << kv::Format(QStringLiteral("%s (%s)"), {line, QString::fromUtf8(e.what())});
+            }
+            doc.Delete();
         }
-        doc.Delete();
+    } catch (const std::exception &) {
+        // the faxes staged before a failure go out now or are taken back, never later beside a
+        // repetition's copy
+        if (!faxed.empty()) {
+            try {
+                countFaxes(r, faxed, true, faxNotMade);
+            } catch (const std::exception &) {
+            }
+        }
+        rethrowListing(r.Errors, QString());
     }
-    finished = true;
     if (kinds & 4 && !countFaxes(r, faxed, !faxed.empty(), faxNotMade) && !faxed.empty())
         r.Errors.prepend(dm_Liste::FaxFailureText());
     return r;

@@ -543,6 +543,8 @@ TEST_P(RatingRun, RulesAllWithoutMeanKindAreRefusedAndKeepTheMonth)
     } cases[] = {
         {"update KV_BLAND_MW set MW=null where BLAND=900", true},
         {"update KV_BLAND_MW set MW=0 where BLAND=900", true},
+        // the inhibitor has no mean: a mean kind on its row alone rates nobody either
+        {"update KV_BLAND_MW set MW=iif(ART=9, 2, 0) where BLAND=900", true},
         {"update KV_BLAND_MW set MW=0 where BLAND=900 and ART=4", false},
         {"update KV_BLAND_MW set MW=2 where BLAND=900 and ART=9", false},
     };

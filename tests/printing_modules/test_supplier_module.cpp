@@ -524,6 +524,54 @@ TEST_P(SupplierLetterRuns, EachLetterIsFaxedOnceAfterAnyFailedRunsAndRepetitions
     }
 }
 
+// A run that fails or is cancelled after a fax was stored still names that letter: its fax is
+// taken back, and the message is all the user learns of it.
+TEST_P(SupplierLetterRuns, ARunEndingOnAFailureNamesTheFaxItTookBack)
+{
+    // a progress that ends the run as the second letter begins
+    struct Ending : kv::SilentProgress {
+        std::function<void()> end;
+        int texts = 0;
+        void SetText(const QString &text) override
+        {
+            if (++texts == 2)
+                end();
+            kv::SilentProgress::SetText(text);
+        }
+    };
+    const struct {
+        const char *name;
+        std::function<void()> end;
+        const char *begins;
+    } cases[] = {
+        {"a failure", [] { throw kv::Exception(QStringLiteral("Der Drucker antwortet nicht.")); }, "Der Drucker antwortet nicht."},
+        {"a cancel", [] { throw kv::EAbort(); }, "Abgebrochen."},
+    };
+    int art = 30;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto fax = faxLetter(4);
+        fax.Art = ++art;
+        auto next = fax;
+        next.Art = ++art;
+        Ending progress;
+        progress.end = c.end;
+        kv::fb::Transaction tr(dm().db, "test", "tr");
+        QString message;
+        try {
+            withoutConverter([&] { return kvLieferBriefe::CreateLetters(tr, {fax, next}, false, &progress); });
+        } catch (const kv::Exception &e) {
+            message = QString::fromUtf8(e.what());
+        }
+        EXPECT_TRUE(message.startsWith(QString::fromUtf8(c.begins))) << message.toStdString();
+        EXPECT_TRUE(message.contains(fax.LineText() + QStringLiteral(" (nicht ausgegeben: Fax nicht bereitgestellt; bitte mit "
+                                                                     "\"Wiederholung Lieferantenbriefe\" wiederholen)")))
+            << message.toStdString();
+        for (bool landscape : {false, true})
+            EXPECT_EQ(QDir(kvTools::FaxVerzeichnis(landscape)).entryList(QDir::Files), QStringList());
+    }
+}
+
 // A letter on paper and by fax whose fax could not be made printed all the same: it is listed as
 // lacking its fax only, to be repeated by fax alone, and that repetition prints nothing again.
 TEST_P(SupplierLetterRuns, APaperAndFaxLetterWithoutItsFaxIsRepeatedByFaxAlone)
