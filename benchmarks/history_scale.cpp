@@ -422,7 +422,10 @@ private:
                 "select trim(RDB$INDEX_NAME) from RDB$INDICES where RDB$RELATION_NAME in "
                 "('KV_UERGEBNIS','KV_UERG_AWERTE','KV_BEW_PROBE','KV_BEWERTUNG','KV_PROBE','KV_PROBE_AWERTE','KV_BATCHPROBE',"
                 "'KV_BARCODE') and RDB$INDEX_NAME not in "
-                "(select RDB$INDEX_NAME from RDB$RELATION_CONSTRAINTS where RDB$INDEX_NAME is not null)"));
+                "(select RDB$INDEX_NAME from RDB$RELATION_CONSTRAINTS where RDB$INDEX_NAME is not null) "
+                // a procedure or trigger whose plan names an index cannot run while it sleeps
+                "and not exists (select 1 from RDB$PROCEDURES p where p.RDB$PROCEDURE_SOURCE containing trim(RDB$INDICES.RDB$INDEX_NAME)) "
+                "and not exists (select 1 from RDB$TRIGGERS g where g.RDB$TRIGGER_SOURCE containing trim(RDB$INDICES.RDB$INDEX_NAME))"));
             q.execute();
             while (q.next())
                 indexes << q.field(0).asString();

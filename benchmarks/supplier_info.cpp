@@ -58,7 +58,12 @@ struct Setup {
             QStringList indexes, off, on;
             {
                 Statement q(p.db, tr, QStringLiteral("select trim(RDB$INDEX_NAME) from RDB$INDICES where RDB$RELATION_NAME in "
-                                                     "('KV_UERGEBNIS', 'KV_UERG_AWERTE') and RDB$INDEX_NAME starting with 'IDX_'"));
+                                                     "('KV_UERGEBNIS', 'KV_UERG_AWERTE') and RDB$INDEX_NAME starting with 'IDX_' "
+                                                     // one a stored plan names stays awake: its procedure cannot run without it
+                                                     "and not exists (select 1 from RDB$PROCEDURES p where p.RDB$PROCEDURE_SOURCE "
+                                                     "containing trim(RDB$INDICES.RDB$INDEX_NAME)) "
+                                                     "and not exists (select 1 from RDB$TRIGGERS g where g.RDB$TRIGGER_SOURCE "
+                                                     "containing trim(RDB$INDICES.RDB$INDEX_NAME))"));
                 q.execute();
                 while (q.next())
                     indexes << q.field(0).asString();
