@@ -92,7 +92,8 @@ TExtractLimits limits()
 void writeFile(const QString &fileName, const QByteArray &data)
 {
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || !kv::WriteAll(file, data.constData(), data.size()) ||
+        !file.commit())
         throw EInOutError(QStringLiteral("Datei %1 kann nicht geschrieben werden: %2").arg(fileName, kv::FileErrorText(file)));
 }
 
@@ -173,7 +174,7 @@ void UnzipFirst(const QString &ArchiveName, const QString &DestDir, const QStrin
         }
         // Without commit the partial file is removed.
         QSaveFile out(target);
-        if (!out.open(QIODevice::WriteOnly))
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
             throw EInOutError(QStringLiteral("Datei %1 kann nicht geschrieben werden: %2").arg(target, kv::FileErrorText(out)));
         char buffer[65536];
         qint64 written = 0;
@@ -187,7 +188,7 @@ void UnzipFirst(const QString &ArchiveName, const QString &DestDir, const QStrin
             if (written > bounds.MaxSize ||
                 (written > bounds.RatioFrom && written / std::max<qint64>(packed, 1) > bounds.MaxRatio))
                 fail(ArchiveName, QStringLiteral("%1 ist zu groß zum Entpacken").arg(name));
-            if (out.write(buffer, n) != n)
+            if (!kv::WriteAll(out, buffer, n))
                 throw EInOutError(QStringLiteral("Datei %1 kann nicht geschrieben werden: %2").arg(target, kv::FileErrorText(out)));
         }
         if (!out.commit())

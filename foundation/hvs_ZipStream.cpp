@@ -64,7 +64,7 @@ struct TZipEntryWriter::Impl {
 
     void put(const QByteArray &bytes)
     {
-        if (file.write(bytes) != bytes.size())
+        if (!kv::WriteAll(file, bytes.constData(), bytes.size()))
             throw EhvsZipError(QStringLiteral("Fehler beim Schreiben von %1: %2").arg(archive, kv::FileErrorText(file)));
     }
     void drain(int flush)
@@ -90,8 +90,9 @@ TZipEntryWriter::TZipEntryWriter(const QString &ArchiveName, const QString &Entr
     d_->archive = ArchiveName;
     d_->name = QFileInfo(EntryName).fileName().toUtf8();
     d_->file.setFileTemplate(ArchiveName + QStringLiteral(".XXXXXX"));
-    // QTemporaryFile creates it for its owner only: the archive holds password hashes
-    if (!d_->file.open())
+    // QTemporaryFile creates it for its owner only: the archive holds password hashes. Unbuffered,
+    // so that a full disk is told as such (kv::WriteAll).
+    if (!static_cast<QFile &>(d_->file).open(QIODevice::ReadWrite | QIODevice::Unbuffered))
         throw EhvsZipError(QStringLiteral("Das Archiv %1 kann nicht angelegt werden: %2").arg(ArchiveName, kv::FileErrorText(d_->file)));
     dosTime(QDateTime::currentDateTime(), d_->time, d_->date);
     Bytes h;

@@ -348,11 +348,21 @@ QString TSafetyBackup::restoreFrom(const QString &archive)
     });
     if (held < 0 || ::flock(held, LOCK_EX | LOCK_NB) != 0)
         throw kv::Exception(QStringLiteral("Der Ordner \"%1\" kann nicht gesperrt werden").arg(work.path()));
-    QString fbk;
-    hvs_Zip::UnzipFirstNoPassword(archive, work.path(), fbk);
     const QString restored = QDir(work.path()).filePath(info.fileName());
-    kv::fb::Services(ServiceTargetOf(db_)).restoreFromFile(fbk, restored, false);
-    QFile::remove(fbk);
+    try {
+        QString fbk;
+        hvs_Zip::UnzipFirstNoPassword(archive, work.path(), fbk);
+        kv::fb::Services(ServiceTargetOf(db_)).restoreFromFile(fbk, restored, false);
+        QFile::remove(fbk);
+    } catch (const kv::Exception &e) {
+        // the work folder goes with the failure: where room must be made is the database's folder
+        const QString where = kv::SaysDiskFull(e.message())
+                                  ? QStringLiteral("Auf dem Datenträger ist kein Platz mehr: im Ordner \"%1\" neben der Datenbank "
+                                                   "brauchen die entpackte Sicherung und die wiederhergestellte Datenbank Platz.")
+                                  : QStringLiteral("Im Ordner \"%1\" neben der Datenbank lässt sich die Sicherung nicht entpacken "
+                                                   "und zurückspielen:");
+        throw kv::Exception(where.arg(info.absolutePath()) + QLatin1Char('\n') + e.message());
+    }
     // whoever may use the database now may use the restored copy
     const QByteArray restoredName = QFile::encodeName(restored);
     if (::chown(restoredName.constData(), own.st_uid, own.st_gid) != 0 || ::chmod(restoredName.constData(), own.st_mode & 07777) != 0)

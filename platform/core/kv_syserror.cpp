@@ -1,6 +1,7 @@
 #include "platform/core/kv_syserror.h"
 
-#include <QIODevice>
+#include <QFileDevice>
+#include <QFileInfo>
 #include <QHash>
 
 #include <cerrno>
@@ -75,9 +76,34 @@ QString ErrnoText(int code)
     return qt_error_string(code);
 }
 
+bool SaysDiskFull(const QString &text)
+{
+    for (const int code : {ENOSPC, EDQUOT})
+        if (text.contains(qt_error_string(code)) || text.contains(ErrnoText(code)))
+            return true;
+    return false;
+}
+
 QString FileErrorText(const QIODevice &file)
 {
-    return SystemErrorText(file.errorString());
+    const QString text = SystemErrorText(file.errorString());
+    const auto *onDisk = qobject_cast<const QFileDevice *>(&file);
+    if (!onDisk || onDisk->fileName().isEmpty() || !SaysDiskFull(text))
+        return text;
+    return QStringLiteral("%1 (Ordner \"%2\")").arg(text, QFileInfo(onDisk->fileName()).absolutePath());
+}
+
+bool WriteAll(QFileDevice &file, const char *data, qint64 size)
+{
+    Q_ASSERT(file.openMode() & QIODevice::Unbuffered);
+    while (size > 0) {
+        const qint64 n = file.write(data, size);
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= n;
+    }
+    return true;
 }
 
 QString HostErrorText(const QString &host, THostError kind, const QString &detail)

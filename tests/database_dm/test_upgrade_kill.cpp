@@ -1288,6 +1288,60 @@ TEST_P(UpgradeKill, ASecondStartDuringARestoreLeavesItToTheFirst)
     EXPECT_TRUE(QFileInfo(backup).isFile());
 }
 
+// The database's disk fills up while the restore unpacks its backup beside it, or while the engine
+// restores it there: the start names the full disk and the database's folder, and it costs
+// nothing: the database is the file it was, nothing is set aside or left at work, the backup
+// stays. With room again, the next start restores and completes as ever.
+TEST_P(UpgradeKill, AFullDiskDuringTheRestoreIsNamedAndCostsNothing)
+{
+    if (GetParam() == FbMode::Server)
+        GTEST_SKIP() << "the server's files are not this process's to damage";
+    kvtest::SmallDisk disk(64 << 20);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.reason().toStdString();
+    const QString path = disk.file(QStringLiteral("voll.fdb"));
+    int rows = 0;
+    const QString backup = refusedUpgrade(path, &rows);
+    ASSERT_GT(rows, 0);
+    QString fbk;
+    hvs_Zip::UnzipFirstNoPassword(backup, tmp_.file(QStringLiteral("entpackt")), fbk);
+    const qint64 unpacked = QFileInfo(fbk).size();
+    const quint64 original = fileOf(path);
+    const qint64 size = QFileInfo(backup).size();
+    const struct {
+        const char *when;
+        qint64 room; // not a whole number of the unpacking's blocks: the disk fills amid one
+    } cases[] = {
+        {"unpacking", 200 << 10},
+        {"restoring", unpacked + (300 << 10)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.when);
+        ASSERT_TRUE(disk.fill(c.room));
+        auto next = start(path, 2);
+        try {
+            next->open(kNew);
+            ADD_FAILURE() << "restored onto a full disk";
+        } catch (const EhvsIBDefException &e) {
+            for (const QString &part : {backup, QStringLiteral("Auf dem Datenträger ist kein Platz mehr"), QStringLiteral("\"%1\"").arg(disk.path())})
+                EXPECT_TRUE(e.message().contains(part)) << part.toStdString() << " in: " << e.message().toStdString();
+            EXPECT_FALSE(e.message().contains(QStringLiteral("Unbekannter Fehler"))) << e.message().toStdString();
+        }
+        EXPECT_EQ(next->restored, QString());
+        EXPECT_EQ(fileOf(path), original);
+        EXPECT_EQ(leftBeside(path), QStringList());
+        EXPECT_EQ(QFileInfo(backup).size(), size);
+        disk.unfill();
+    }
+
+    auto again = start(path, 2);
+    TibDBOpenResult r = iboNone;
+    ASSERT_NO_FATAL_FAILURE(openAgain(*again, r));
+    EXPECT_EQ(r, iboChange);
+    EXPECT_TRUE(again->restored.contains(backup)) << again->restored.toStdString();
+    EXPECT_EQ(rowsOf(path), rows);
+}
+
 KV_FB_INSTANTIATE(UpgradeKill);
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "foundation/hvs_Zip.h"
+#include "foundation/hvs_ZipStream.h"
 #include "foundation/hvs_Zip_Abbrevia.h"
 #include "foundation/hvs_tools.h"
 #include "platform/data/kv_memdata.h"
@@ -9,6 +10,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QtEndian>
+#include <functional>
 #include <gtest/gtest.h>
 #include <list>
 #include <sys/resource.h>
@@ -410,6 +412,66 @@ TEST(Zip, AFileThatCannotBeWrittenIsNamedWithTheReasonInGerman)
         FAIL() << "must raise";
     } catch (const kv::Exception &e) {
         EXPECT_EQ(e.message(), QStringLiteral("Datei %1 kann nicht geschrieben werden: Datei oder Ordner nicht gefunden").arg(target));
+    }
+}
+
+// A disk that fills up while a file is written names the full disk and its folder (Qt called it an
+// unknown error), and costs nothing: a file of that name from before stays as it was, nothing
+// half-written is left.
+TEST(Zip, AFullDiskIsNamedWithItsFolderAndLeavesNothingHalfWritten)
+{
+    kvtest::SmallDisk disk(4 << 20);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.reason().toStdString();
+    kvtest::TempDir dir;
+    const QByteArray data = randomBytes(1 << 20, 11);
+    const QString archive = dir.file(QStringLiteral("daten.zip"));
+    ASSERT_NO_FATAL_FAILURE(foreignArchive(archive, {{"daten.bin", data}}));
+    const struct {
+        const char *name;
+        const char *target; // a file of that name lies there before
+        std::function<void(const QString &folder)> write;
+    } cases[] = {
+        {"unpacking", "daten.bin",
+         [&](const QString &folder) {
+             QString fileName;
+             hvs_Zip::UnzipFirstNoPassword(archive, folder, fileName);
+         }},
+        {"a blob into a file", nullptr,
+         [&](const QString &folder) { hvs_Zip::BlobBytesToFile(hvs_Zip::CompressBytes(data), QDir(folder).filePath("blob.bin")); }},
+        {"a streamed archive", "sicherung.zip",
+         [&](const QString &folder) {
+             hvs_Zip::TZipEntryWriter zip(QDir(folder).filePath("sicherung.zip"), QStringLiteral("daten.bin"));
+             if (zip.write(data) != data.size())
+                 throw kv::Exception(zip.errorString());
+             zip.Finish();
+         }},
+    };
+    const QString folder = disk.file(QStringLiteral("Ziel"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString before = c.target ? QDir(folder).filePath(QString::fromLatin1(c.target)) : QString();
+        if (c.target)
+            writeFile(before, "von vorher");
+        const QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        ASSERT_TRUE(disk.fill(16 << 10));
+        try {
+            c.write(folder);
+            ADD_FAILURE() << "written onto a full disk";
+        } catch (const kv::Exception &e) {
+            for (const QString &part : {QStringLiteral("Auf dem Datenträger ist kein Platz mehr"), QStringLiteral("Ordner \"%1\"").arg(folder)})
+                EXPECT_TRUE(e.message().contains(part)) << part.toStdString() << " in: " << e.message().toStdString();
+        }
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), files);
+        if (c.target) {
+            EXPECT_EQ(readFile(before), QByteArray("von vorher"));
+            QFile::remove(before);
+        }
+        disk.unfill();
+        // with room, the same write succeeds
+        c.write(folder);
+        ASSERT_TRUE(QDir(folder).removeRecursively());
     }
 }
 
