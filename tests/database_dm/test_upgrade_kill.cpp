@@ -239,6 +239,16 @@ protected:
             FAIL() << "refused: " << e.message().toStdString();
         }
     }
+    // The next start restores the database from its backup and completes the upgrade, every row kept.
+    void restoresAndCompletes(const QString &path, const QString &backup, int rows)
+    {
+        auto next = start(path, 2);
+        TibDBOpenResult r = iboNone;
+        ASSERT_NO_FATAL_FAILURE(openAgain(*next, r));
+        EXPECT_EQ(r, iboChange);
+        EXPECT_TRUE(next->restored.contains(backup)) << next->restored.toStdString();
+        EXPECT_EQ(rowsOf(path), rows);
+    }
     // A later program: version 2 and one procedure more.
     std::unique_ptr<Start> laterProgram(const QString &path)
     {
@@ -972,12 +982,7 @@ TEST_P(UpgradeKill, ARestoreCutOffLeavesTheDatabaseForTheNextStart)
     for (const QString &n : leftBeside(path))
         EXPECT_FALSE(n.contains(QLatin1String("_beschaedigt_"))) << n.toStdString();
 
-    auto next = start(path, 2);
-    TibDBOpenResult r = iboNone;
-    ASSERT_NO_FATAL_FAILURE(openAgain(*next, r));
-    EXPECT_EQ(r, iboChange);
-    EXPECT_TRUE(next->restored.contains(backup)) << next->restored.toStdString();
-    EXPECT_EQ(rowsOf(path), rows);
+    ASSERT_NO_FATAL_FAILURE(restoresAndCompletes(path, backup, rows));
     const QStringList left = leftBeside(path);
     ASSERT_EQ(left.size(), 1) << left.join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(left.first().contains(QLatin1String("_beschaedigt_")));
@@ -1334,12 +1339,7 @@ TEST_P(UpgradeKill, AFullDiskDuringTheRestoreIsNamedAndCostsNothing)
         disk.unfill();
     }
 
-    auto again = start(path, 2);
-    TibDBOpenResult r = iboNone;
-    ASSERT_NO_FATAL_FAILURE(openAgain(*again, r));
-    EXPECT_EQ(r, iboChange);
-    EXPECT_TRUE(again->restored.contains(backup)) << again->restored.toStdString();
-    EXPECT_EQ(rowsOf(path), rows);
+    restoresAndCompletes(path, backup, rows);
 }
 
 KV_FB_INSTANTIATE(UpgradeKill);
