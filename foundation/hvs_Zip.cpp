@@ -1,4 +1,5 @@
 #include "foundation/hvs_Zip.h"
+#include "platform/core/kv_filewrite.h"
 #include "platform/core/kv_syserror.h"
 
 #include "foundation/hvs_tools.h"

@@ -1,4 +1,5 @@
 #include "foundation/hvs_ZipStream.h"
+#include "platform/core/kv_filewrite.h"
 #include "platform/core/kv_syserror.h"
 
 #include <QDateTime>

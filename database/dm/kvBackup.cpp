@@ -1,4 +1,5 @@
 #include "database/dm/kvBackup.h"
+#include "platform/core/kv_filewrite.h"
 #include "platform/core/kv_syserror.h"
 
 #include "database/schema/hvsFIBDef.h"

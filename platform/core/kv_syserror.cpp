@@ -1,4 +1,5 @@
 #include "platform/core/kv_syserror.h"
+#include "platform/core/kv_filewrite.h"
 
 #include <QFileDevice>
 #include <QFileInfo>
@@ -76,14 +77,6 @@ QString ErrnoText(int code)
     return qt_error_string(code);
 }
 
-bool SaysDiskFull(const QString &text)
-{
-    for (const int code : {ENOSPC, EDQUOT})
-        if (text.contains(qt_error_string(code)) || text.contains(ErrnoText(code)))
-            return true;
-    return false;
-}
-
 QString FileErrorText(const QIODevice &file)
 {
     const QString text = SystemErrorText(file.errorString());
@@ -91,19 +84,6 @@ QString FileErrorText(const QIODevice &file)
     if (!onDisk || onDisk->fileName().isEmpty() || !SaysDiskFull(text))
         return text;
     return QStringLiteral("%1 (Ordner \"%2\")").arg(text, QFileInfo(onDisk->fileName()).absolutePath());
-}
-
-bool WriteAll(QFileDevice &file, const char *data, qint64 size)
-{
-    Q_ASSERT(file.openMode() & QIODevice::Unbuffered);
-    while (size > 0) {
-        const qint64 n = file.write(data, size);
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= n;
-    }
-    return true;
 }
 
 QString HostErrorText(const QString &host, THostError kind, const QString &detail)

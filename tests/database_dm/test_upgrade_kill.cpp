@@ -9,6 +9,7 @@
 #include "platform/fb/kv_fb_statement.h"
 #include "platform/fb/kv_fb_transaction.h"
 #include "support/fb_database.h"
+#include "support/kv_smalldisk.h"
 
 #include <QCoreApplication>
 #include <QDirIterator>

@@ -3,6 +3,7 @@
 #include "foundation/hvs_Zip_Abbrevia.h"
 #include "foundation/hvs_tools.h"
 #include "platform/data/kv_memdata.h"
+#include "support/kv_smalldisk.h"
 #include "support/kv_test.h"
 
 #include <QDir>
