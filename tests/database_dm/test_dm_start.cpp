@@ -633,9 +633,13 @@ TEST_P(DmStart, ANonOwnersStartLeavesTheStatistics)
     const auto dropUser = qScopeGuard([&] {
         if (!server)
             return;
-        fb::Transaction t(owner, "test", "t");
-        fb::Statement(owner, t, QStringLiteral("drop user %1").arg(user)).execute();
-        t.commit();
+        try {
+            fb::Transaction t(owner, "test", "t");
+            fb::Statement(owner, t, QStringLiteral("drop user %1").arg(user)).execute();
+            t.commit();
+        } catch (const std::exception &e) {
+            ADD_FAILURE() << e.what();
+        }
     });
     const std::map<QString, double> before = indexStatistics(fb(), path_, QStringLiteral("KV_MOLKEREI"));
     {
