@@ -5,6 +5,7 @@
 #include "database/data/kvMessages.h"
 #include "database/dm/kvBackup.h"
 #include "database/product/kvConstPWert.h"
+#include "database/product/kvIndexStatistics.h"
 #include "database/product/kvInitialData.h"
 #include "database/product/kvTools.h"
 #include "foundation/DatumMake.h"
@@ -365,11 +366,14 @@ bool TdmDB::DataModuleCreate()
     });
     LoadPlausiColors();
     LoadEinstellungen(false);
+    // tables grown since their statistics were taken: in the background, the user waits for none
+    kvIndexStatistics::StartBackground(db);
     return true;
 }
 
 void TdmDB::CloseDatabase()
 {
+    kvIndexStatistics::StopBackground(db);
     if (!db.Connected())
         return;
     CommitIfActive(tr);

@@ -3,6 +3,7 @@
 #include "database/data/hvs_FIBTools.h"
 #include "database/product/kvConstPWert.h"
 #include "database/product/kvConstSchluessel.h"
+#include "database/product/kvIndexStatistics.h"
 #include "database/product/kvListe.h"
 #include "platform/core/kv_format.h"
 #include "platform/fb/kv_fb_database.h"
@@ -230,19 +231,7 @@ void TdmReorganisation::ResetMembershipCache()
 
 void TdmReorganisation::RefreshIndexStatistics()
 {
-    // Firebird takes an index's selectivity only when the index is made, restored or told to:
-    // those of a database that grew since its creation are those of empty tables, and the
-    // optimizer then takes an index of the laboratory's days for one membership's
-    QStringList indexes;
-    {
-        Statement q(tr.database(), tr, QStringLiteral("select trim(RDB$INDEX_NAME) from RDB$INDICES where coalesce(RDB$SYSTEM_FLAG, 0) = 0 "
-                                                      "and coalesce(RDB$INDEX_INACTIVE, 0) = 0 order by RDB$RELATION_NAME, RDB$INDEX_NAME"));
-        q.execute();
-        while (q.next())
-            indexes << q.field(0).asString();
-    }
-    for (const QString &index : indexes)
-        exec(tr, QStringLiteral("SET STATISTICS INDEX \"%1\"").arg(index));
+    kvIndexStatistics::RefreshAll(tr);
 }
 
 void TdmReorganisation::WriteStandardLists()

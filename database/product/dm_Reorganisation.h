@@ -56,7 +56,8 @@ public:
     void WriteStandardKeys();
     void WriteSampleValueKinds();
     void ResetMembershipCache();
-    // The selectivity of every index of the schema from the present rows.
+    // The selectivity of every index of the schema from the present rows, the rows noted
+    // (kvIndexStatistics).
     void RefreshIndexStatistics();
     void WriteStandardLists();
     void WriteProgramLists();

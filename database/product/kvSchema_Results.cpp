@@ -80,12 +80,24 @@ void kvSchema::FillResults(THvsIBDef &def)
                     "  if (inserting or (updating and (new.ID <> old.ID or cast(new.PDATUM as date) <> cast(old.PDATUM as date)))) then",
                     "    update KV_BRIEF_VERSAND set BRIEF_DATUM = null where UERGEBNIS = new.ID;",
                     "end"});
+        // A membership whose cache row was not current (none, or stale) is noted for the
+        // transaction: a refresh by anyone before its commit cannot see this change, so the
+        // transaction refreshes it in its own view and its commit marks it stale again
+        // (KV_CACHE_COMMIT).
         AddTrigger(t, "CACHE", TibTriggerTyp::ibtpAfter, ibtaInsert | ibtaUpdate | ibtaDelete, "KV_LIEF_MOLK_CACHE AKTUELL auf 0 setzen",
                    {"begin",
-                    "  if (deleting) then",
+                    "  if (deleting or (updating and new.LIEF_MOLK is distinct from old.LIEF_MOLK)) then",
+                    "  begin",
                     "    update KV_LIEF_MOLK_CACHE set AKTUELL = 0 where ID = old.LIEF_MOLK and AKTUELL = 1;",
-                    "  else",
+                    "    if (row_count = 0 and old.LIEF_MOLK is not null) then",
+                    "      update or insert into KV_TMP_LIEF_MOLK_AEND(ID) values (old.LIEF_MOLK) matching (ID);",
+                    "  end",
+                    "  if (not deleting) then",
+                    "  begin",
                     "    update KV_LIEF_MOLK_CACHE set AKTUELL = 0 where ID = new.LIEF_MOLK and AKTUELL = 1;",
+                    "    if (row_count = 0 and new.LIEF_MOLK is not null) then",
+                    "      update or insert into KV_TMP_LIEF_MOLK_AEND(ID) values (new.LIEF_MOLK) matching (ID);",
+                    "  end",
                     "end"});
     }
     {

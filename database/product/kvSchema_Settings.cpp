@@ -133,4 +133,11 @@ void kvSchema::FillSettings(THvsIBDef &def)
         AddIndex(t, "PUEBERN_ART", "PUEBERN;ART", Unique, "");
         AddForeignKey(t, "PUEBERN", "PUEBERN", "KV_PUEBERN", "ID", TibForeignKeyAction::ibfkaCascade, "");
     }
+    {
+        // the rows a table had when its index statistics were last taken (kvIndexStatistics)
+        TTableItem &t = AddTable(def, "KV_INDEX_STATISTIK", "Zeilen der Tabelle bei der letzten Indexstatistik");
+        AddField(t, "TABELLE", "KV_NAME", PK, nullptr, "Tabelle");
+        AddField(t, "ZEILEN", "KV_INT64", NN, "0", "Zeilen");
+        AddField(t, "ZEIT", "KV_DATUMZEIT", NN, "current_timestamp", "Zeit der Indexstatistik");
+    }
 }

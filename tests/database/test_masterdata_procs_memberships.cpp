@@ -301,6 +301,70 @@ TEST_P(MembershipsProc, ASearchRefreshesStaleCachesTogether)
     }
 }
 
+// A transaction with a new result of a membership whose cache row is missing or stale, that then
+// reads the membership (its own reading or a search), sees its result; and after its commit the
+// cache never stays current without it, nor when another transaction read the membership before
+// the commit.
+TEST_P(MembershipsProc, ACacheReadBeforeANewResultCommitsNeverStaysCurrentWithoutIt)
+{
+    enum Reader { Own, OwnSearch, Other };
+    struct Case {
+        bool stale; // else missing
+        Reader reader;
+    } cases[] = {{false, Own}, {true, Own}, {false, OwnSearch}, {true, OwnSearch}, {false, Other}, {true, Other}};
+    const int dairy = 4801;
+    {
+        fb::Transaction setup(db(), "test", "setup");
+        query(setup, QStringLiteral("insert into KV_ADRESSE(ID,KURZ,JOB) values(?,'Cache',0)"), {dairy});
+        query(setup, QStringLiteral("insert into KV_MOLKEREI(ID,NUMMER,AKTIV,JOB) values(?,48,1,0)"), {dairy});
+        setup.commit();
+    }
+    int n = 0;
+    for (const Case &c : cases) {
+        const int lm = 4821 + n++;
+        const std::string what = (c.stale ? "stale, reader " : "missing, reader ") + std::to_string(c.reader);
+        {
+            fb::Transaction setup(db(), "test", "setup");
+            query(setup, QStringLiteral("insert into KV_ADRESSE(ID,JOB) values(?,0)"), {lm - 10});
+            query(setup, QStringLiteral("insert into KV_LIEFERANT(ID,MOLKEREI,JOB) values(?,?,0)"), {lm - 10, dairy});
+            query(setup, QStringLiteral("insert into KV_LIEF_MOLK(ID,MOLKEREI,LIEFERANT,NUMMER,ANMELDUNG,AKTIV,JOB) values(?,?,?,?,'2016-01-01',1,0)"),
+                  {lm, dairy, lm - 10, n});
+            addResult(setup, lm * 10, lm, QDateTime(QDate(2017, 3, 10), QTime(7, 0)), 24, 3);
+            setup.commit();
+        }
+        if (c.stale) {
+            fb::Transaction t(db(), "test", "t");
+            EXPECT_EQ(cacheText(t, lm), QStringLiteral("10.03.17 (Tour 24/3)")) << what;
+            query(t, QStringLiteral("update KV_LIEF_MOLK_CACHE set AKTUELL = 0 where ID = ?"), {lm});
+            t.commit();
+        }
+        const ProcRow before = cacheRow(lm);
+        ASSERT_EQ(before.empty(), !c.stale) << what;
+        if (c.stale) {
+            ASSERT_EQ(before.at(QStringLiteral("AKTUELL")).toInt(), 0) << what;
+        }
+        fb::Transaction w(db(), "test", "w");
+        addResult(w, lm * 10 + 1, lm, QDateTime(QDate(2017, 4, 2), QTime(6, 0)), 40, 4);
+        if (c.reader == Own) {
+            EXPECT_EQ(cacheText(w, lm), QStringLiteral("02.04.17 (Tour 40/4)")) << what;
+        } else if (c.reader == OwnSearch) {
+            QString seen;
+            for (const ProcRow &r : query(w, QStringLiteral("select LIEF_MOLK, L_PROBE_TOUR from KVP_ID_LIEFERANTEN(?, 0, '2017-03-01', null, 0)"), {dairy}))
+                if (r.at(QStringLiteral("LIEF_MOLK")).toInt() == lm)
+                    seen = r.at(QStringLiteral("L_PROBE_TOUR")).toString();
+            EXPECT_EQ(seen, QStringLiteral("02.04.17 (Tour 40/4)")) << what;
+        } else {
+            fb::Transaction r(db(), "test", "r");
+            EXPECT_EQ(cacheText(r, lm), QStringLiteral("10.03.17 (Tour 24/3)")) << what;
+            r.commit();
+        }
+        w.commit();
+        fb::Transaction t(db(), "test", "t");
+        EXPECT_EQ(cacheText(t, lm), QStringLiteral("02.04.17 (Tour 40/4)")) << what;
+        t.commit();
+    }
+}
+
 KV_FB_INSTANTIATE(MembershipsProc);
 
 } // namespace

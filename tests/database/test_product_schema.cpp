@@ -37,9 +37,9 @@ TEST_P(ProductSchema, FreshDatabaseHoldsTheWholeSchemaAndReopensUnchanged)
             {"history generators", "select count(*) from RDB$GENERATORS where RDB$GENERATOR_NAME starting 'H$'", 5},
             {"exceptions", "select count(*) from RDB$EXCEPTIONS where coalesce(RDB$SYSTEM_FLAG,0)=0", 4},
             {"functions", "select count(*) from RDB$FUNCTIONS where coalesce(RDB$SYSTEM_FLAG,0)=0", 2},
-            {"database triggers", "select count(*) from RDB$TRIGGERS where RDB$SYSTEM_FLAG=0 and RDB$RELATION_NAME is null", 1},
-            {"tables", "select count(*) from RDB$RELATIONS where RDB$SYSTEM_FLAG=0 and RDB$VIEW_BLR is null and RDB$RELATION_NAME starting 'KV_'", 69},
-            {"temporary tables", "select count(*) from RDB$RELATIONS where RDB$SYSTEM_FLAG=0 and RDB$RELATION_TYPE in (4,5) and RDB$RELATION_NAME starting 'KV_'", 16},
+            {"database triggers", "select count(*) from RDB$TRIGGERS where RDB$SYSTEM_FLAG=0 and RDB$RELATION_NAME is null", 2},
+            {"tables", "select count(*) from RDB$RELATIONS where RDB$SYSTEM_FLAG=0 and RDB$VIEW_BLR is null and RDB$RELATION_NAME starting 'KV_'", 71},
+            {"temporary tables", "select count(*) from RDB$RELATIONS where RDB$SYSTEM_FLAG=0 and RDB$RELATION_TYPE in (4,5) and RDB$RELATION_NAME starting 'KV_'", 17},
             {"history tables", "select count(*) from RDB$RELATIONS where RDB$RELATION_NAME starting 'H$'", 5},
             {"procedures", "select count(*) from RDB$PROCEDURES where coalesce(RDB$SYSTEM_FLAG,0)=0", 128},
             // 20 table triggers and the history triggers of the three tables that compare fields
@@ -110,7 +110,7 @@ TEST_P(ProductSchema, DatabaseOfAnOlderSchemaIsUpgraded)
             {"select count(*) from RDB$INDICES where RDB$INDEX_NAME='IDX_KV_TMP_BRIEFEINST_GR_ART'", 0},
             {"select count(*) from RDB$PROCEDURES where coalesce(RDB$SYSTEM_FLAG,0)=0", 128},
             {"select count(*) from RDB$FUNCTIONS where coalesce(RDB$SYSTEM_FLAG,0)=0", 2},
-            {"select count(*) from RDB$TRIGGERS where RDB$SYSTEM_FLAG=0", 24},
+            {"select count(*) from RDB$TRIGGERS where RDB$SYSTEM_FLAG=0", 25},
             {"select count(*) from KV_NUTZER", 2},
             {"select KV_AND(7, 12) from RDB$DATABASE", 4},
         };

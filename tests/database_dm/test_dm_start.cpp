@@ -2,6 +2,7 @@
 // the seed done again when it is missing and failed clean-up steps shown.
 #include "dm_test.h"
 
+#include "database/product/kvIndexStatistics.h"
 #include "foundation/hvs_Zip.h"
 
 #include <QDir>
@@ -10,6 +11,8 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <chrono>
+#include <map>
+#include <unistd.h>
 #include <thread>
 
 using namespace kvtest;
@@ -486,6 +489,176 @@ TEST_P(DmStart, FailedCleanUpIsShownAndTheStartGoesOn)
     EXPECT_TRUE(boxes.shown.first().startsWith("E: Veraltete Datenbankobjekte konnten nicht entfernt werden:"));
     EXPECT_TRUE(boxes.shown.first().contains("KV_BRIEFVERSAND")) << boxes.shown.first().toStdString();
     EXPECT_EQ(d->GetLaborID(), 1);
+}
+
+// RDB$STATISTICS of a table's indexes, read on an attachment of its own.
+std::map<QString, double> indexStatistics(const FbDatabase &f, const QString &path, const QString &table)
+{
+    fb::Database d;
+    f.configure(d, path);
+    d.open();
+    fb::Transaction t(d, "test", "t");
+    fb::Statement q(d, t, QStringLiteral("select trim(RDB$INDEX_NAME), RDB$STATISTICS from RDB$INDICES where RDB$RELATION_NAME = ?"));
+    q.param(0).setString(table);
+    q.execute();
+    std::map<QString, double> out;
+    while (q.next())
+        out[q.field(0).asString()] = q.field(1).asDouble();
+    return out;
+}
+
+// Dairies first to last registered through the program's procedure on the program's connection.
+void registerDairies(int first, int last)
+{
+    fb::Transaction t(dmDB->db, "test", "t");
+    fb::Statement q(dmDB->db, t, QStringLiteral("select ID from KVP_FIND_APPEND_MOLKEREI(?, 1, 0)"));
+    for (int n = first; n <= last; ++n) {
+        q.param(0).setInteger(n);
+        q.scalar();
+    }
+    t.commit();
+}
+
+// The start takes the statistics of the tables grown since they were taken in the background: it
+// returns while the job waits for a row a user holds, the user writes meanwhile, and a program
+// that ends while the job waits stops it. A table not grown since is left alone.
+TEST_P(DmStart, AStartTakesTheStatisticsOfGrownTablesInTheBackground)
+{
+    RecordedBoxes boxes;
+    {
+        DmDB d(fb(), path_);
+        ASSERT_TRUE(d->DataModuleCreate());
+        kvIndexStatistics::Background(d->db)->Wait();
+        EXPECT_EQ(kvIndexStatistics::Background(d->db)->Refreshed(), QStringList()) << "the creation took them";
+        registerDairies(1, 150);
+    }
+    const std::map<QString, double> before = indexStatistics(fb(), path_, QStringLiteral("KV_MOLKEREI"));
+    fb::Database other;
+    fb().configure(other, path_);
+    other.open();
+    fb::Transaction hold(other, "test", "hold");
+    const auto holdRow = [&] {
+        fb::Statement(other, hold, QStringLiteral("update KV_INDEX_STATISTIK set ZEIT = ZEIT where TABELLE = 'KV_MOLKEREI'")).execute();
+    };
+    holdRow();
+    {
+        DmDB d(fb(), path_);
+        ASSERT_TRUE(d->DataModuleCreate());
+        EXPECT_FALSE(kvIndexStatistics::Background(d->db)->Finished()) << "the job waits for the row held";
+        registerDairies(151, 160);
+        hold.rollback();
+        kvIndexStatistics::Background(d->db)->Wait();
+        EXPECT_TRUE(kvIndexStatistics::Background(d->db)->Refreshed().contains(QStringLiteral("KV_MOLKEREI")))
+            << kvIndexStatistics::Background(d->db)->Refreshed().join(' ').toStdString();
+    }
+    const std::map<QString, double> taken = indexStatistics(fb(), path_, QStringLiteral("KV_MOLKEREI"));
+    EXPECT_NE(taken, before);
+    {
+        // what they are now
+        fb::Transaction t(other, "test", "t");
+        kvIndexStatistics::Refresh(t, QStringLiteral("KV_MOLKEREI"));
+        t.commit();
+    }
+    EXPECT_EQ(indexStatistics(fb(), path_, QStringLiteral("KV_MOLKEREI")), taken);
+    {
+        DmDB d(fb(), path_);
+        ASSERT_TRUE(d->DataModuleCreate());
+        kvIndexStatistics::Background(d->db)->Wait();
+        registerDairies(161, 400);
+    }
+    // a program that ends while its job waits
+    holdRow();
+    {
+        DmDB d(fb(), path_);
+        ASSERT_TRUE(d->DataModuleCreate());
+        EXPECT_FALSE(kvIndexStatistics::Background(d->db)->Finished());
+    }
+    hold.rollback();
+    EXPECT_EQ(indexStatistics(fb(), path_, QStringLiteral("KV_MOLKEREI")), taken) << "the job was stopped";
+    {
+        DmDB d(fb(), path_);
+        ASSERT_TRUE(d->DataModuleCreate());
+        kvIndexStatistics::Background(d->db)->Wait();
+        EXPECT_TRUE(kvIndexStatistics::Background(d->db)->Refreshed().contains(QStringLiteral("KV_MOLKEREI")));
+    }
+    {
+        DmDB d(fb(), path_);
+        ASSERT_TRUE(d->DataModuleCreate());
+        kvIndexStatistics::Background(d->db)->Wait();
+        EXPECT_EQ(kvIndexStatistics::Background(d->db)->Refreshed(), QStringList()) << "nothing grew since";
+    }
+    EXPECT_EQ(boxes.shown, QStringList{"I: Datenbank wurde neu erzeugt"});
+}
+
+// A user who may read and write every table but is not the database's owner starts as before;
+// the statistics of the grown tables, which only the owner may take, are left for the owner.
+TEST_P(DmStart, ANonOwnersStartLeavesTheStatistics)
+{
+    RecordedBoxes boxes;
+    // the owner made the database and has started the program since
+    for (int start = 0; start < 2; ++start) {
+        DmDB d(fb(), path_);
+        ASSERT_TRUE(d->DataModuleCreate());
+        kvIndexStatistics::Background(d->db)->Wait();
+        if (start == 1)
+            registerDairies(1, 150);
+    }
+    boxes.shown.clear();
+    const QString user = QStringLiteral("KV_GAST_%1").arg(::getpid());
+    const QString password = QStringLiteral("gast1");
+    fb::Database owner;
+    fb().configure(owner, path_);
+    owner.open();
+    {
+        fb::Transaction t(owner, "test", "t");
+        QStringList grants;
+        fb::Statement tables(owner, t, QStringLiteral("select trim(RDB$RELATION_NAME) from RDB$RELATIONS where coalesce(RDB$SYSTEM_FLAG, 0) = 0"));
+        tables.execute();
+        while (tables.next())
+            grants << QStringLiteral("grant all on \"%1\" to %2").arg(tables.field(0).asString(), user);
+        fb::Statement procedures(owner, t, QStringLiteral("select trim(RDB$PROCEDURE_NAME) from RDB$PROCEDURES where coalesce(RDB$SYSTEM_FLAG, 0) = 0"));
+        procedures.execute();
+        while (procedures.next())
+            grants << QStringLiteral("grant execute on procedure \"%1\" to %2").arg(procedures.field(0).asString(), user);
+        for (const QString &g : grants)
+            fb::Statement(owner, t, g).execute();
+        t.commit();
+    }
+    const bool server = fb().mode() == FbMode::Server;
+    if (server) {
+        fb::Transaction t(owner, "test", "t");
+        fb::Statement(owner, t, QStringLiteral("create user %1 password '%2'").arg(user, password)).execute();
+        t.commit();
+    }
+    const auto dropUser = qScopeGuard([&] {
+        if (!server)
+            return;
+        try {
+            fb::Transaction t(owner, "test", "t");
+            fb::Statement(owner, t, QStringLiteral("drop user %1").arg(user)).execute();
+            t.commit();
+        } catch (const std::exception &e) {
+            ADD_FAILURE() << e.what();
+        }
+    });
+    const std::map<QString, double> before = indexStatistics(fb(), path_, QStringLiteral("KV_MOLKEREI"));
+    {
+        DmDB d(fb(), path_);
+        d->db.setUserName(user);
+        d->db.setPassword(password);
+        ASSERT_TRUE(d->DataModuleCreate()) << boxes.shown.join('\n').toStdString();
+        EXPECT_EQ(d->OpenResult, iboNone);
+        kvIndexStatistics::Background(d->db)->Wait();
+        EXPECT_EQ(kvIndexStatistics::Background(d->db)->Refreshed(), QStringList());
+    }
+    EXPECT_TRUE(boxes.shown.isEmpty()) << boxes.shown.join('\n').toStdString();
+    EXPECT_EQ(indexStatistics(fb(), path_, QStringLiteral("KV_MOLKEREI")), before);
+    {
+        DmDB d(fb(), path_);
+        ASSERT_TRUE(d->DataModuleCreate());
+        kvIndexStatistics::Background(d->db)->Wait();
+        EXPECT_TRUE(kvIndexStatistics::Background(d->db)->Refreshed().contains(QStringLiteral("KV_MOLKEREI"))) << "left for the owner";
+    }
 }
 
 KV_FB_INSTANTIATE(DmStart);

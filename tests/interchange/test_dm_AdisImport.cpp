@@ -8,6 +8,7 @@
 
 #include "database/plan_of.h"
 #include "database/product_db.h"
+#include "database/product/kvIndexStatistics.h"
 #include "foundation/hvs_Zip.h"
 #include "interchange/adis_test_print.h"
 #include "platform/core/kv_progress.h"
@@ -349,6 +350,67 @@ TEST_P(AdisImport, AFilledDatabasePlansAMembershipsPeriodOnItsIndex)
             if (!reorganised.at(body).contains(index))
                 found << body + QLatin1Char(' ') + index;
     EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char('\n')).toStdString();
+}
+
+// A laboratory's database grown since its statistics were taken gets those of its grown tables
+// anew from the start's background job, on an attachment of its own, while a user's transaction
+// writes into the same table and commits after; one not grown since is left alone.
+TEST_P(AdisImport, AGrownTableGetsItsStatisticsFromTheStartJob)
+{
+    const auto takeOver = [&](int first, int last, const char *name) {
+        std::vector<std::vector<QString>> rows;
+        for (int day = 1; day <= 28; day += 9)
+            for (int n = first; n < last; ++n)
+                rows.push_back({QString::number(n), QStringLiteral("201703%1").arg(day, 2, 10, QLatin1Char('0')), "", "0410", "", ""});
+        TdmAdisImport m(p_->db);
+        ASSERT_TRUE(m.LoadFile(7001, file(name, adisEntity(884412, kResultItems, rows))));
+        for (auto &s : m.NeueLieferanten)
+            s.AKTIV = true;
+        m.TakeOver(nullptr, QString());
+    };
+    // index -> RDB$STATISTICS of the results' indexes
+    const auto statistics = [&] {
+        std::map<QString, double> out;
+        kv::fb::Transaction t(p_->db, "test", "t");
+        kv::fb::Statement q(p_->db, t, QStringLiteral("select trim(RDB$INDEX_NAME), RDB$STATISTICS from RDB$INDICES "
+                                                      "where RDB$RELATION_NAME = 'KV_UERGEBNIS'"));
+        q.execute();
+        while (q.next())
+            out[q.field(0).asString()] = q.field(1).asDouble();
+        return out;
+    };
+    const auto job = [&] {
+        kvIndexStatistics::TBackgroundRefresh refresh(p_->db);
+        refresh.Wait();
+        return refresh.Refreshed();
+    };
+    takeOver(200, 220, "klein.ads");
+    EXPECT_TRUE(kvInitialData::RunReorganisation(p_->db, 0).ok());
+    const std::map<QString, double> taken = statistics();
+    EXPECT_EQ(job(), QStringList()) << "nothing grew since";
+    EXPECT_EQ(statistics(), taken);
+
+    takeOver(300, 450, "gross.ads");
+    EXPECT_EQ(statistics(), taken) << "the import takes no statistics";
+    // the user writes a result into the grown table and commits after the refresh
+    kv::fb::Transaction user(p_->db, "test", "user");
+    kv::fb::Statement write(p_->db, user, QStringLiteral("insert into KV_UERGEBNIS(ID,LIEF_MOLK,PDATUM,P_BKZ,JOB) "
+                                                         "select first 1 gen_id(KV_ID, 1), LIEF_MOLK, PDATUM, P_BKZ, JOB from KV_UERGEBNIS"));
+    write.execute();
+    const QStringList refreshed = job();
+    EXPECT_TRUE(refreshed.contains(QStringLiteral("KV_UERGEBNIS"))) << refreshed.join(' ').toStdString();
+    EXPECT_TRUE(refreshed.contains(QStringLiteral("KV_LIEF_MOLK"))) << refreshed.join(' ').toStdString();
+    user.commit();
+    const std::map<QString, double> grown = statistics();
+    EXPECT_NE(grown, taken);
+    // what they are now
+    {
+        kv::fb::Transaction t(p_->db, "test", "t");
+        kvIndexStatistics::Refresh(t, QStringLiteral("KV_UERGEBNIS"));
+        t.commit();
+    }
+    EXPECT_EQ(statistics(), grown);
+    EXPECT_EQ(job(), QStringList()) << "taken once";
 }
 
 // A take-over made to fail at the third supplier (a trigger refuses its value) leaves every

@@ -69,8 +69,10 @@ declare variable U integer;
 declare variable TR integer;)";
 
 // The refresh is committed on its own so that read-only and rolled-back readers leave a valid
-// cache. Where that cannot be (a read-only transaction, or the caller holds its own uncommitted
-// change of the row) it is written in the caller's transaction if that can write, else skipped:
+// cache. Where that cannot be (a read-only transaction, the caller holds its own uncommitted
+// change of the row, or changed the membership's results while the row was not current: noted in
+// KV_TMP_LIEF_MOLK_AEND, and a transaction of its own would not see them) it is written in the
+// caller's transaction if that can write, else skipped:
 // the reader then gets the values computed in its own view from KVP_LIEF_MOLK_CACHE. A membership
 // the caller has deleted (or cannot see) gets no row that would outlive it.
 // Writes the cache row of :LIEF_MOLK unless it is current or the membership is gone.
@@ -103,7 +105,8 @@ begin
   if (rdb$get_context('SYSTEM', 'READ_ONLY') = 'TRUE') then
     exit;
   DONE = 0;
-  if (not exists(select 1 from KV_LIEF_MOLK_CACHE where ID = :LIEF_MOLK and RDB$RECORD_VERSION = CURRENT_TRANSACTION)) then
+  if (not exists(select 1 from KV_LIEF_MOLK_CACHE where ID = :LIEF_MOLK and RDB$RECORD_VERSION = CURRENT_TRANSACTION)
+      and not exists(select 1 from KV_TMP_LIEF_MOLK_AEND where ID = :LIEF_MOLK)) then
   begin
     in autonomous transaction do
     begin%2
@@ -123,8 +126,9 @@ end)")
 // The stale rows of every membership (of dairy AMOLKEREI when given) refreshed before a search
 // reads them one by one: a few thousand in one autonomous transaction, not one each, which costs
 // a commit per membership. The memberships are picked in the caller's view; those whose cache
-// row the caller changed itself are left to KVP_LIEF_MOLK_CACHE_AKTU, which writes them in the
-// caller's transaction. A membership that fails is skipped and the others are still written.
+// row the caller changed itself, or whose results it changed while the row was not current, are
+// left to KVP_LIEF_MOLK_CACHE_AKTU, which writes them in the caller's transaction. A membership
+// that fails is skipped and the others are still written.
 QString cacheRefreshAll()
 {
     const QString pick = QStringLiteral(R"(
@@ -132,6 +136,7 @@ QString cacheRefreshAll()
         where L.ID > :LM0 and %1
           and not exists(select 1 from KV_LIEF_MOLK_CACHE C where C.ID = L.ID
                            and (C.AKTUELL = 1 or C.RDB$RECORD_VERSION = CURRENT_TRANSACTION))
+          and not exists(select 1 from KV_TMP_LIEF_MOLK_AEND T where T.ID = L.ID)
         order by L.ID into :LIEF_MOLK do
     begin
       LISTE = LISTE || LIEF_MOLK || ',';
