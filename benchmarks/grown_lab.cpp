@@ -452,12 +452,13 @@ int main(int argc, char **argv)
     std::vector<Cost> search;
     for (int n : sizes) {
         GrownLab g(n);
-        fb::Database &db = g.lab.p->db;
+        // the attachment changes when the plans are dropped
+        const auto db = [&]() -> fb::Database & { return g.lab.p->db; };
         std::printf("\n%d memberships in %zu dairies, seeded in %.0f s (%lld letters of the month before)\n", n, g.dairies.size(),
                     g.seedMs / 1000, static_cast<long long>(g.lettersBefore));
         std::fflush(stdout);
         // the whole laboratory's search right after a month of new results (every cache stale), then again
-        search.push_back(measure(db, n, [&] { return dueLetters(g.lab, kMonth); }));
+        search.push_back(measure(db(), n, [&] { return dueLetters(g.lab, kMonth); }));
         const Cost &c = search.back();
         std::printf("   letter search of the laboratory: first %.1f fetches %.4f ms, second %.1f fetches %.4f ms, ratio %.2f fetches %.2f time "
                     "(goal: at most 2), %lld letters\n",
@@ -475,7 +476,7 @@ int main(int argc, char **argv)
                 qint64 rows = 0;
                 for (int lm : lms) {
                     if (!t || ownTransaction)
-                        t.emplace(db, "test", "t");
+                        t.emplace(db(), "test", "t");
                     rows += g.lab.count(QString::fromLatin1(sql).arg(lm).arg(von, bis), *t);
                 }
                 return rows;
@@ -488,15 +489,15 @@ int main(int argc, char **argv)
                 Pages p[3];
                 double ms[2];
                 for (int k = 0; k < 2; ++k) {
-                    p[k] = pages(db);
+                    p[k] = pages(db());
                     QElapsedTimer t;
                     t.start();
-                    TdmAdisImport m(db);
+                    TdmAdisImport m(db());
                     m.LoadFile(dairyId, adisFile(g.lab, dairyNr, int(lms.size()), day, k));
                     m.TakeOver(nullptr, QString());
                     ms[k] = double(t.nsecsElapsed()) / 1e6 / double(lms.size());
                 }
-                p[2] = pages(db);
+                p[2] = pages(db());
                 for (int k = 0; k < 2; ++k) {
                     Cost &c = k ? again : newDay;
                     if (r == 0) {
@@ -510,8 +511,8 @@ int main(int argc, char **argv)
                     c.writes = double(p[k + 1].writes - p[k].writes) / double(lms.size());
                     c.rows = qint64(lms.size());
                 }
-                fb::Transaction t(db, "test", "t");
-                fb::Statement(db, t, QStringLiteral("delete from KV_UERGEBNIS U where U.LIEF_MOLK in (select ID from KV_LIEF_MOLK "
+                fb::Transaction t(db(), "test", "t");
+                fb::Statement(db(), t, QStringLiteral("delete from KV_UERGEBNIS U where U.LIEF_MOLK in (select ID from KV_LIEF_MOLK "
                                                     "where MOLKEREI = %1) and U.PDATUM >= %2 and U.PDATUM < %3")
                                          .arg(dairyId).arg(lit(day), lit(day.addDays(1))))
                     .execute();
@@ -525,13 +526,13 @@ int main(int argc, char **argv)
         };
         std::vector<Line> lines;
         for (const auto &[name, work] : jobs)
-            lines.push_back({QString::fromLatin1(name), measure(db, int(lms.size()), work), {}});
+            lines.push_back({QString::fromLatin1(name), measure(db(), int(lms.size()), work), {}});
         lines.push_back({QStringLiteral("ADIS result on a day without one (its look-up)"), {}, {}});
         lines.push_back({QStringLiteral("ADIS result again on that day (the second of a day, its mean)"), {}, {}});
         adis(lines[lines.size() - 2].ours, lines.back().ours);
         const int changed = dropPlans(g.lab);
         for (size_t k = 0; k < std::size(jobs); ++k)
-            lines[k].former = measure(g.lab.p->db, int(lms.size()), jobs[k].second);
+            lines[k].former = measure(db(), int(lms.size()), jobs[k].second);
         adis(lines[lines.size() - 2].former, lines.back().former);
         std::printf("   the jobs of %zu memberships (former: %d procedures without their plans)\n", lms.size(), changed);
         std::printf("   %-62s %10s %10s %7s %10s %10s %7s %8s\n", "work (per unit)", "fetch", "former", "ratio", "ms", "former",
