@@ -429,7 +429,8 @@ QString adisFile(Lab &lab, int dairyNr, int members, const QDate &day, int n)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    std::vector<int> sizes = {kvbench::Size(1000, 20), kvbench::Size(10000, 40)};
+    // the smoke run of CI: one small laboratory
+    std::vector<int> sizes = kvbench::Smoke() ? std::vector<int>{20} : std::vector<int>{1000, 10000};
     int oldMembers = kvbench::Size(100, 4), sample = kvbench::Size(100, 10);
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--members=", 10) == 0) {
