@@ -3,7 +3,7 @@
 // statistics are taken after the tables are filled.
 // 1. At 1,000 and 10,000 memberships (--members=), a laboratory filled by the program's own calls:
 //    the memberships and results (four of ten values in the month before, three in the measured
-//    month) through its ADIS take-over, each month rated by its rating run, the letters of the month
+//    month) through its ADIS take-over, each month rated finally by its rating run, the letters of the month
 //    before found by its letter search; every third membership's cells above the notification limit.
 //    The search for due letters of the whole laboratory, as "Briefe erstellen" runs it, right after
 //    the measured month's results came in (every cache of a membership's last sample stale) against
@@ -132,6 +132,9 @@ struct Lab {
                 "insert into KV_BLAND_MW(ID,BLAND,ART,MW,ANZ_PROBEN,ANZ_MON,BESSERSTELLUNG,JOB) values(901,900,1,1,3,1,0,0);",
                 "insert into KV_BLAND_MW(ID,BLAND,ART,MW,ANZ_PROBEN,ANZ_MON,BESSERSTELLUNG,JOB) values(902,900,5,3,0,3,0,0);",
                 "insert into KV_BLAND_MW(ID,BLAND,ART,MW,ANZ_PROBEN,ANZ_MON,BESSERSTELLUNG,JOB) values(903,900,6,3,0,3,0,0);",
+                // the delivery-block days of the rated months, which a final rating needs
+                "insert into KV_BLAND_LSPERRE(ID,BLAND,BEW_MONAT,LIEFERSPERRE,JOB) values(904,900,'2026-05-01','2026-06-21',0);",
+                "insert into KV_BLAND_LSPERRE(ID,BLAND,BEW_MONAT,LIEFERSPERRE,JOB) values(905,900,'2026-06-01','2026-07-21',0);",
                 "COMMIT;"});
     }
     void script(const QStringList &lines)
@@ -326,7 +329,7 @@ struct GrownLab {
                         QStringLiteral("insert into KV_MOLKEREI(ID,NUMMER,AKTIV,ANMELDUNG,JOB) values(%1,%2,1,'2010-01-01',0);").arg(id).arg(100 + nr),
                         "COMMIT;"});
             takeOver(lab, id, seedFile(lab, 100 + nr, n, before, {5, 12, 19, 26}));
-            dm_Bew::RunBewertung(lab.p->db, 0, id, 0, 1, before, nullptr, false, kMonth.addMonths(6));
+            dm_Bew::RunBewertung(lab.p->db, 0, id, 0, 2, before, nullptr, false, kMonth.addMonths(6));
             dairies.push_back(id);
             done += n;
         }
@@ -366,11 +369,12 @@ struct GrownLab {
         for (size_t k = 0; k < dairies.size(); ++k) {
             const int n = std::min(1000, members - int(k) * 1000);
             takeOver(lab, dairies[k], seedFile(lab, 101 + int(k), n, kMonth, {5, 15, 25}));
-            dm_Bew::RunBewertung(lab.p->db, 0, dairies[k], 0, 1, kMonth, nullptr, false, kMonth.addMonths(6));
+            dm_Bew::RunBewertung(lab.p->db, 0, dairies[k], 0, 2, kMonth, nullptr, false, kMonth.addMonths(6));
         }
         seedMs = double(seeding.nsecsElapsed()) / 1e6;
+        notified = lab.p->scalar(QStringLiteral("select count(*) from KV_BEWERTUNG where N_ZZ > 1 or N_KZ > 1")).toLongLong();
     }
-    qint64 lettersBefore = 0;
+    qint64 lettersBefore = 0, notified = 0;
     double seedMs = 0;
 };
 
@@ -455,8 +459,8 @@ int main(int argc, char **argv)
         GrownLab g(n);
         // the attachment changes when the plans are dropped
         const auto db = [&]() -> fb::Database & { return g.lab.p->db; };
-        std::printf("\n%d memberships in %zu dairies, seeded in %.0f s (%lld letters of the month before)\n", n, g.dairies.size(),
-                    g.seedMs / 1000, static_cast<long long>(g.lettersBefore));
+        std::printf("\n%d memberships in %zu dairies, seeded in %.0f s (%lld letters of the month before, %lld ratings with a notification)\n",
+                    n, g.dairies.size(), g.seedMs / 1000, static_cast<long long>(g.lettersBefore), static_cast<long long>(g.notified));
         std::fflush(stdout);
         // the whole laboratory's search right after a month of new results (every cache stale), then again
         search.push_back(measure(db(), n, [&] { return dueLetters(g.lab, kMonth); }));
