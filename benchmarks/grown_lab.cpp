@@ -74,7 +74,7 @@ Pages pages(fb::Database &db)
 struct Cost {
     double fetches = 0, reads = 0, writes = 0, ms = 1e18; // per unit: pages of the last round, time of the best
     qint64 rows = 0;
-    double firstFetches = 0, firstMs = 0; // the first run, which also loads the procedures
+    double firstFetches = 0, firstWrites = 0, firstMs = 0; // the first run, which also loads the procedures
 };
 
 // Runs the work once, then KV_BENCH_RUNS times; per unit.
@@ -87,7 +87,9 @@ Cost measure(fb::Database &db, int units, const std::function<qint64()> &work)
         t.start();
         work();
         c.firstMs = double(t.nsecsElapsed()) / 1e6 / units;
-        c.firstFetches = double(pages(db).fetches - p0.fetches) / units;
+        const Pages p1 = pages(db);
+        c.firstFetches = double(p1.fetches - p0.fetches) / units;
+        c.firstWrites = double(p1.writes - p0.writes) / units;
     }
     for (int r = 0; r < runs(); ++r) {
         const Pages p0 = pages(db);
@@ -465,10 +467,10 @@ int main(int argc, char **argv)
         // the whole laboratory's search right after a month of new results (every cache stale), then again
         search.push_back(measure(db(), n, [&] { return dueLetters(g.lab, kMonth); }));
         const Cost &c = search.back();
-        std::printf("   letter search of the laboratory: first %.1f fetches %.4f ms, second %.1f fetches %.4f ms, ratio %.2f fetches %.2f time "
-                    "(goal: at most 2), %lld letters\n",
-                    c.firstFetches, c.firstMs, c.fetches, c.ms, c.firstFetches / std::max(1.0, c.fetches), c.firstMs / c.ms,
-                    static_cast<long long>(c.rows));
+        std::printf("   letter search of the laboratory: first %.1f fetches %.2f writes %.4f ms, second %.1f fetches %.2f writes %.4f ms, "
+                    "ratio %.2f fetches %.2f time (goal: at most 2), %lld letters\n",
+                    c.firstFetches, c.firstWrites, c.firstMs, c.fetches, c.writes, c.ms, c.firstFetches / std::max(1.0, c.fetches),
+                    c.firstMs / c.ms, static_cast<long long>(c.rows));
         std::fflush(stdout);
         // the jobs of one membership, on the first memberships of the last dairy
         std::vector<int> lms = g.lab.members(g.dairies.back());
