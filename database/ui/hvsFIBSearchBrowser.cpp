@@ -131,6 +131,8 @@ TkvSearchPopupEdit::TkvSearchPopupEdit(ThvsFIBSearchItem &item, TDataSource *sou
     link_.OnDataSetChanged = anew;
     link_.OnActiveChanged = anew;
     link_.SetDataSource(source);
+    // a text typed anew is said anew
+    connect(this, &QLineEdit::textEdited, this, [this] { refused_.clear(); });
     if (TCustomHvsFIBSearch *s = item.Properties()) {
         // chosen from by keys, it keeps its Tab stop while read-only for typing; a search that
         // only shows opens no list and leaves the Tab order as any field that only shows
@@ -165,6 +167,7 @@ void TkvSearchPopupEdit::Discard()
 {
     setModified(false);
     error_.clear();
+    refused_.clear();
     Reload();
 }
 
@@ -208,6 +211,7 @@ bool TkvSearchPopupEdit::commitOrSay()
         return true;
     if (!error_.isEmpty()) {
         const QScopedValueRollback<bool> saying(saying_, true);
+        refused_ = text();
         sayRefused(this, this, error_);
     }
     return false;
@@ -300,7 +304,9 @@ void TkvSearchPopupEdit::focusOutEvent(QFocusEvent *e)
     const Qt::FocusReason why = e->reason();
     const bool within = why == Qt::TabFocusReason || why == Qt::BacktabFocusReason || why == Qt::MouseFocusReason ||
                         why == Qt::ShortcutFocusReason || why == Qt::OtherFocusReason;
-    if (within && isModified())
+    if (within && isModified() && text() == refused_)
+        Discard(); // said once: the cursor may leave, the field shows its own value again
+    else if (within && isModified())
         commitOrSay();
     else
         Commit();

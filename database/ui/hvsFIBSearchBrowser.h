@@ -37,7 +37,8 @@ private:
 // A popup edit of one key field: shows the display text, takes a typed number or name, and
 // opens the browser when several rows match. A text that names no row is said at once (Return,
 // leaving the edit for another field of the window): the message, and the edit keeps the text
-// and the cursor, the field its key.
+// and the cursor, the field its key. Leaving it again with that text lets the text go: a
+// person is never held in the box (the header's "Neu" is reached by Tab).
 class TkvSearchPopupEdit : public QLineEdit {
     Q_OBJECT
     // the field it edits, as the data-aware editors name theirs
@@ -76,6 +77,7 @@ private:
     QFrame *popup_ = nullptr;
     TfmHvsSearchBrowser *browser_ = nullptr;
     QString error_;
+    QString refused_; // the text last said to name no row
     bool committing_ = false;
     bool saying_ = false;
     bool inCell_ = false;

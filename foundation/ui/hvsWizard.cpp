@@ -356,6 +356,8 @@ void ThvsWizard::focusFirstControl()
         fallback->setFocus();
     else if (btnNext_->Button()->isEnabled())
         btnNext_->Button()->setFocus();
+    else if (btnCancel_->Button()->isEnabled() && btnCancel_->Caption() != ThvsWizardBtn::DefaultCaption(2))
+        btnCancel_->Button()->setFocus(); // the last page of work done, nothing on it to choose: Return ends it
 }
 
 void ThvsWizard::UpdateLayout()

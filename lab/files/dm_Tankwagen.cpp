@@ -461,6 +461,7 @@ bool TdmTankwagen::Import()
         return false;
     CheckValueRange();
     QStringList newTours;
+    int newSamples = 0;
     int batch = 0;
     try {
         {
@@ -521,6 +522,7 @@ bool TdmTankwagen::Import()
                 qProbe.param(QStringLiteral("JOB")).setInteger(job_);
                 const int probe = qProbe.scalar().toInt();
                 qProbe.close();
+                ++newSamples;
                 if (!dairySet && r.LIEF_MOLK.value_or(0) != 0) {
                     qTourDairy.param(QStringLiteral("M")).setInteger(r.MOLKEREI.value_or(3));
                     qTourDairy.param(QStringLiteral("ID")).setInteger(tourId);
@@ -544,6 +546,7 @@ bool TdmTankwagen::Import()
         throw;
     }
     tours_ << newTours;
+    samples_ += newSamples;
     Archivieren(QStringLiteral("ID_%1.TW").arg(batch));
     return true;
 }

@@ -135,6 +135,8 @@ public:
     void BuildTours();
     std::vector<size_t> TourStarts() const;
     const QStringList &ImportedTours() const { return tours_; }
+    // The samples of those tours.
+    int ImportedSamples() const { return samples_; }
 
     // Laboratory settings read at creation.
     int AlterProbenahme = 0;
@@ -163,6 +165,7 @@ private:
     std::unique_ptr<TStatements> st_;
     TTWSettings settings_;
     QStringList tours_;
+    int samples_ = 0;
     std::vector<TTankwagenClass> readers_;
     std::vector<TTWRecord> mTWDaten_;
     std::vector<TourEntry> lTour_;

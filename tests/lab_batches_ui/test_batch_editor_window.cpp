@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTabBar>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using namespace kvtest;
@@ -100,7 +101,11 @@ TEST_P(BatchEditorWindow, LoadsWithFootersAndTabsThenStornoOnThreeRowsIsSaved)
     f.Load(lab, 0, true);
     f.show();
     QApplication::processEvents();
-    EXPECT_TRUE(f.windowTitle().startsWith(QStringLiteral("Labordatei bearbeiten ("))) << f.windowTitle().toStdString();
+    // the caption names the file and its examination day
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Labordatei bearbeiten \\(LAB0311\\.DAT, \\d\\d\\.\\d\\d\\.\\d\\d\\)$"))
+                    .match(f.windowTitle())
+                    .hasMatch())
+        << f.windowTitle().toStdString();
     ASSERT_EQ(f.Rows().RecordCount(), 4);
     EXPECT_EQ(f.Kopf().FieldByName(QStringLiteral("BATCH_LABOR"))->AsString(), QStringLiteral("LAB0311.DAT"));
     EXPECT_FALSE(f.Modified());

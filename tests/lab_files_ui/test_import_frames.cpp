@@ -141,6 +141,11 @@ protected:
     }
     QString folder() const { return tmp_.file(QStringLiteral("daten")); }
     QString archive() const { return tmp_.file(QStringLiteral("archiv")); }
+    // today's folder of the kind below the archive, as a person reads it
+    QString archiveDay(const QString &kind) const
+    {
+        return QDir::toNativeSeparators(QDir(archive()).filePath(kind + QLatin1Char('/') + QDate::currentDate().toString(QStringLiteral("yyyy_MM_dd"))));
+    }
 
     TempDir tmp_;
     std::unique_ptr<FbDatabase> fb_;
@@ -198,6 +203,11 @@ TEST_F(ImportFrames, TankerWizardImportsAndListsRefusedFiles)
     EXPECT_EQ(fr->Rows().FieldByName(QStringLiteral("MELDUNG"))->AsString(), QStringLiteral("keine Tankwagendatei"));
     EXPECT_EQ(fr->pbAlle->value(), fr->pbAlle->maximum());
     EXPECT_EQ(p_->count(QStringLiteral("select count(*) from KV_PROBE")), 30);
+    // above the refused files: what was taken, and where all three went
+    EXPECT_EQ(fr->lErgebnis->text(), QStringLiteral("1 von 3 Dateien übernommen: 1 Tour mit 30 Proben.\nDie Dateien wurden verschoben nach: ") +
+                                         archiveDay(QStringLiteral("TWagen")));
+    EXPECT_TRUE(fr->lErgebnis->isVisible());
+    EXPECT_TRUE(fr->Grid()->isVisible());
     KeepPicture(&dlg, QStringLiteral("twagen_4_fehler"));
 }
 
@@ -241,6 +251,9 @@ TEST_F(ImportFrames, AnalyserWizardRefusesKindsNotTicked)
     EXPECT_EQ(fr->Rows().FieldByName(QStringLiteral("MELDUNG"))->AsString(), QStringLiteral("BSC-Datei"));
     EXPECT_EQ(p_->count(QStringLiteral("select count(*) from KV_BATCHPROBE")), 20);
     EXPECT_TRUE(QDir(folder()).entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(fr->lErgebnis->text(), QStringLiteral("1 von 2 Dateien übernommen: 20 Proben, davon 0 einer Tour zugeordnet.\n"
+                                                    "Die Dateien wurden verschoben nach: ") +
+                                         archiveDay(QStringLiteral("Labor/BSC")) + QStringLiteral(", ") + archiveDay(QStringLiteral("Labor/MSC")));
     KeepPicture(&dlg, QStringLiteral("labor_4_fehler"));
     fr->Wizard->ShowPage(fr->wpUebernahme);
     KeepPicture(&dlg, QStringLiteral("labor_3_uebernahme"));
@@ -394,15 +407,22 @@ TEST(ImportEntries, TankerThenAnalyserFromTheMainMenu)
         question = q;
         return true;
     };
-    QStringList refused;
-    // a refused file keeps its dialog on the error page: noted, and the dialog ended
-    auto endOnErrors = [&](TkvDatenWizard *fr, TfmLeer *dlg) {
-        if (fr->Wizard->ActivePage() != fr->wpFehler)
+    QStringList refused, taken;
+    QList<bool> listShown;
+    // every run ends on its last page: what it took noted, any refused file too, and "&Ende"
+    auto endAtLastPage = [&](TkvDatenWizard *fr, TfmLeer *dlg) {
+        if (fr->Wizard->ActivePage() != fr->wpFehler) {
+            ADD_FAILURE() << dlg->windowTitle().toStdString() << ": the run did not end on its last page";
+            dlg->reject();
             return;
+        }
+        taken << fr->lErgebnis->text().section(QLatin1Char('\n'), 0, 0);
+        listShown << fr->Grid()->isVisible();
         for (fr->Rows().First(); !fr->Rows().Eof(); fr->Rows().Next())
             refused << fr->Rows().FieldByName(QStringLiteral("DATEI"))->AsString() + QStringLiteral(": ") +
                            fr->Rows().FieldByName(QStringLiteral("MELDUNG"))->AsString();
-        dlg->reject();
+        KeepPicture(dlg, QStringLiteral("menu_%1_4_ende").arg(taken.size()));
+        fr->Wizard->BtnCancel()->Button()->click(); // "&Ende"
     };
     auto drive = [&](TfmLeer &dlg, int) {
         if (auto *fr = qobject_cast<TfrDatenTWagen *>(dlg.Frame)) {
@@ -411,8 +431,8 @@ TEST(ImportEntries, TankerThenAnalyserFromTheMainMenu)
             fr->Wizard->ButtonClick(1);
             KeepPicture(&dlg, QStringLiteral("menu_twagen_2_dateien"));
             watchImport(fr, &dlg, QStringLiteral("menu_twagen_3_uebernahme"));
-            fr->Wizard->ButtonClick(1); // imports, then closes with OK: no file was refused
-            endOnErrors(fr, &dlg);
+            fr->Wizard->ButtonClick(1); // imports, then says what it took
+            endAtLastPage(fr, &dlg);
         } else if (auto *fr = qobject_cast<TfrDatenLabor *>(dlg.Frame)) {
             for (QCheckBox *c : fr->Arten)
                 c->setChecked(false);
@@ -422,7 +442,7 @@ TEST(ImportEntries, TankerThenAnalyserFromTheMainMenu)
             KeepPicture(&dlg, QStringLiteral("menu_labor_2_dateien"));
             watchImport(fr, &dlg, QStringLiteral("menu_labor_3_uebernahme"));
             fr->Wizard->ButtonClick(1);
-            endOnErrors(fr, &dlg);
+            endAtLastPage(fr, &dlg);
         }
     };
     QStringList titles;
@@ -437,6 +457,9 @@ TEST(ImportEntries, TankerThenAnalyserFromTheMainMenu)
         titles = DriveDialogs(2, drive, [a] { a->trigger(); });
     }
     EXPECT_EQ(refused, QStringList());
+    EXPECT_EQ(taken, QStringList({QStringLiteral("1 von 1 Datei übernommen: 1 Tour mit 30 Proben."),
+                                  QStringLiteral("1 von 1 Datei übernommen: 20 Proben, davon 0 einer Tour zugeordnet.")}));
+    EXPECT_EQ(listShown, QList<bool>({false, false})) << "no refused file: no list of them";
     EXPECT_EQ(titles, QStringList({QStringLiteral("Tankwagendaten übernehmen"), QStringLiteral("Labordaten übernehmen")}));
     EXPECT_EQ(pictures, QStringList({QStringLiteral("menu_twagen_3_uebernahme"), QStringLiteral("menu_labor_3_uebernahme")}));
     EXPECT_EQ(cancelWhileImporting, QList<bool>({false, false}));

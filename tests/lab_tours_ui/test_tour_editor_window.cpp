@@ -136,7 +136,8 @@ TEST_P(TourEditorWindow, LoadsWithItsRulesFootersAndTabsThenFinishes)
     f.Load(t, 0, true);
     f.show();
     QApplication::processEvents();
-    EXPECT_TRUE(f.windowTitle().startsWith(QStringLiteral("Tour bearbeiten (")));
+    // the caption names the tour a person works on
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("Tour bearbeiten (Tour 7, 02.03.26)"));
     EXPECT_EQ(f.Kopf().FieldByName("PDATUM")->AsString(), QStringLiteral("02.03.26"));
     EXPECT_EQ(f.Kopf().FieldByName("TOUR_S")->DisplayText(), QStringLiteral("Tour neu"));
     ASSERT_EQ(f.Rows().RecordCount(), 2);

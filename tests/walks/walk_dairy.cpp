@@ -345,6 +345,46 @@ TEST_P(DairyWalk, TheSearchBoxSaysWhatItDoesNotFindAndKeepsTheDairy)
     });
 }
 
+// After a number that names no dairy, said once, the next Tab leaves the search box: "Neu" is
+// reached by keys alone and opens the number dialog; the box shows the dairy it had.
+TEST_P(DairyWalk, AfterAFailedSearchNeuIsReachedByKeys)
+{
+    const int dairy = dairySeven();
+    Run([&](Walker &w) {
+        const QPointer<TfmErfMolkerei> ed = openDairy(w, dairy);
+        ASSERT_FALSE(ed.isNull()) << "the dairy editor opens";
+        ASSERT_TRUE(w.Click([ed] { return ScreenRect(FieldOf(ed, QStringLiteral("Molkerei"))); })) << "the dairy's search box";
+        w.Key(Qt::Key_A, Qt::ControlModifier);
+        w.Type(QStringLiteral("77"));
+        w.Tab();
+        ASSERT_TRUE(w.WaitUntil([] { return ShownBox() != nullptr; }, 2000)) << "no message for 77";
+        EXPECT_EQ(w.Gui([] { return Need(ShownBox(), "the message")->text(); }), QStringLiteral("77 wurde nicht gefunden"));
+        w.Return();
+        ASSERT_TRUE(w.WaitUntil([ed] { return ShownBox() == nullptr && QApplication::activeWindow() == ed; }, 2000));
+        w.Settle(60);
+        EXPECT_EQ(w.Gui([] { return FocusCaption(); }), QStringLiteral("Molkerei")) << "the cursor stays after the message";
+        // Tab again: no second message, the cursor on "Neu"
+        w.Tab();
+        w.Settle(100);
+        w.Shot(QStringLiteral("dairy_search_tab_after_message"));
+        ASSERT_FALSE(w.Gui([] { return ShownBox() != nullptr; })) << "the message again: "
+                                                                  << w.Gui([] { return ShownBox() ? ShownBox()->text() : QString(); }).toStdString();
+        EXPECT_EQ(w.Gui([] {
+            auto *b = qobject_cast<QAbstractButton *>(QApplication::focusWidget());
+            return b ? plain(b->text()) : QStringLiteral("<no button>");
+        }), QStringLiteral("Neu"));
+        EXPECT_TRUE(w.Gui([ed] { return ShownText(FieldOf(ed, QStringLiteral("Molkerei"))); }).startsWith(QStringLiteral("0007")))
+            << "the box shows its dairy again";
+        w.Key(Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        const QPointer<TfmErfAdresseNeu> nr = w.WaitForWindow<TfmErfAdresseNeu>(QStringLiteral("neue Molkerei"));
+        ASSERT_FALSE(nr.isNull()) << "Neu by keys opens the number dialog";
+        w.Shot(QStringLiteral("dairy_search_neu_by_keys"));
+        w.Escape();
+        EXPECT_TRUE(w.WaitUntil([] { return ShownWindow<TfmErfAdresseNeu>() == nullptr; }, 3000)) << "Escape closes the number dialog";
+    });
+    EXPECT_EQ(count(QStringLiteral("select count(*) from KV_MOLKEREI where NUMMER=77")), 0);
+}
+
 // The S-classes of the dairy typed by a person: a cell of a search column offers its list (F4,
 // Alt+Down), the grid's own "Speichern" takes the text still in a cell, a new row is a new row
 // whatever cell was left open, and Tab past the last cell of a typed row leaves the grid.

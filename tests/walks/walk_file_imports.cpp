@@ -1,7 +1,7 @@
 // The imports of files other systems send: an ADIS file whose address texts are longer than the
 // columns ends on its last page listing every text cut and the address refused, until "Ende";
-// a run of tanker files whose middle one is refused lists it with its reason, imports the third
-// and ends at "Ende"; the combined import goes on from there to the analyser files.
+// a run of tanker files whose middle one is refused lists it with its reason, imports the third,
+// says what it took and ends at "Ende"; the combined import goes on from there to the analyser files.
 #include "walk_look.h"
 
 #include "database/product/kvTools.h"
@@ -178,6 +178,10 @@ void tankerRun(Walker &w, const QString &tw, const QString &shot)
     w.Settle(150);
     w.Shot(shot + QStringLiteral("_3_fehler"));
     EXPECT_FALSE(w.Gui([d] { return LabelStarting(d, QStringLiteral("folgende Dateien wurden nicht bzw. nur teilweise übernommen")); }).isEmpty());
+    // above them, what was taken and where the files went
+    const QString taken = w.Gui([d] { return LabelStarting(d, QStringLiteral("2 von 3 Dateien übernommen")); });
+    EXPECT_EQ(taken.section(QLatin1Char('\n'), 0, 0), QStringLiteral("2 von 3 Dateien übernommen: 2 Touren mit 6 Proben.")) << taken.toStdString();
+    EXPECT_TRUE(taken.section(QLatin1Char('\n'), 1).startsWith(QStringLiteral("Die Dateien wurden verschoben nach: "))) << taken.toStdString();
     EXPECT_EQ(w.Gui([d] { return gridRows(d); }), QStringList{QStringLiteral("b_gross.ads | ") + kRefused});
     EXPECT_TRUE(w.Gui([d] { return shownWhole(d, kRefused); })) << "the reason is shown whole";
     ASSERT_TRUE(w.Click([d] { return ButtonRect(d, QStringLiteral("Ende")); })) << "Ende";
@@ -204,7 +208,7 @@ TEST_P(FileImportWalk, ARefusedTankerFileIsListedAndTheRunGoesOn)
 }
 
 // "Tank- u. Labordaten": the tanker run with its refused file ends at "Ende", and the analyser
-// import follows; its MSC file is taken over and the window closes by itself.
+// import follows; its MSC file is taken over and the last page says so, until "Ende".
 TEST_P(FileImportWalk, TheCombinedImportGoesOnToTheAnalyserFiles)
 {
     tankerFiles();
@@ -233,9 +237,16 @@ TEST_P(FileImportWalk, TheCombinedImportGoesOnToTheAnalyserFiles)
         })) << "the MSC folder's file is listed";
         w.Shot(QStringLiteral("tanklabor_5_dateien"));
         pressWeiter(w, l);
-        EXPECT_TRUE(w.WaitUntil([] { return !windowShown(QStringLiteral("Labordaten übernehmen")); }, 20000))
-            << "every file taken over: the window closes by itself";
+        // every file taken over: the last page says what, with no list of refused files, until "Ende"
+        const bool said = w.WaitUntil([l] { return !LabelStarting(l, QStringLiteral("1 von 1 Datei übernommen")).isEmpty(); }, 20000);
+        w.Settle(100);
         w.Shot(QStringLiteral("tanklabor_6_ende"));
+        ASSERT_TRUE(said) << "the run ends saying what it took: " << w.Gui([] { return ShownBox() ? ShownBox()->text() : QString(); }).toStdString();
+        EXPECT_EQ(w.Gui([l] { return LabelStarting(l, QStringLiteral("1 von 1 Datei übernommen")).section(QLatin1Char('\n'), 0, 0); }),
+                  QStringLiteral("1 von 1 Datei übernommen: 5 Proben, davon 0 einer Tour zugeordnet."));
+        EXPECT_EQ(w.Gui([l] { return gridRows(l); }), QStringList()) << "no list of refused files";
+        ASSERT_TRUE(w.Click([l] { return ButtonRect(l, QStringLiteral("Ende")); })) << "Ende";
+        EXPECT_TRUE(w.WaitUntil([] { return !windowShown(QStringLiteral("Labordaten übernehmen")); }, 3000)) << "Ende closes the analyser import";
     });
     EXPECT_EQ(count(QStringLiteral("select count(*) from KV_PROBE")), 6);
     EXPECT_EQ(count(QStringLiteral("select count(*) from KV_BATCHPROBE")), 5);

@@ -259,6 +259,20 @@ inline QWidget *TopWindow(Walker &w, const QString &title, int timeoutMs = 5000)
     return found;
 }
 
+// A file import ended on its last page: the first line of what it says it took (empty while it
+// does not); Return there ends it.
+inline QString ImportTaken(Walker &w, const QString &title, int timeoutMs = 20000)
+{
+    QString said;
+    w.WaitUntil([&] {
+        QWidget *m = QApplication::activeModalWidget();
+        auto *l = m && m->windowTitle() == title ? m->findChild<QLabel *>(QStringLiteral("lErgebnis")) : nullptr;
+        said = l && l->isVisible() ? l->text().section(QLatin1Char('\n'), 0, 0) : QString();
+        return !said.isEmpty();
+    }, timeoutMs);
+    return said;
+}
+
 // The program's login as a person meets it at the first start: nothing remembered, the signum
 // typed, Tab, the password, Return. False when the login did not open.
 inline bool LogInByKeys(Walker &w, const QString &signum, const QString &password)

@@ -354,6 +354,10 @@ TEST_P(NewLabWalk, ANewLaboratoryIsSetUpAndRatedByKeysAlone)
             w.Shot(QStringLiteral("newlab_tankwagen_dateien"));
             w.Return();
             const QStringList tankerSaid = answerBoxes(w, 1000);
+            // the last page says what was taken; Return ends it
+            EXPECT_EQ(ImportTaken(w, QStringLiteral("Tankwagendaten übernehmen")), QStringLiteral("1 von 1 Datei übernommen: 1 Tour mit 2 Proben."))
+                << whereAmI() << "; said: " << tankerSaid.join(QStringLiteral(" | ")).toStdString();
+            w.Return();
             QWidget *lab = TopWindow(w, QStringLiteral("Labordaten übernehmen"), 20000);
             ASSERT_NE(lab, nullptr) << "the analyser files follow the tanker file: " << whereAmI() << "; said: "
                                     << tankerSaid.join(QStringLiteral(" | ")).toStdString();
@@ -374,6 +378,10 @@ TEST_P(NewLabWalk, ANewLaboratoryIsSetUpAndRatedByKeysAlone)
             w.Shot(QStringLiteral("newlab_labordaten_dateien"));
             w.Return();
             const QStringList labSaid = answerBoxes(w, 1000);
+            EXPECT_EQ(ImportTaken(w, QStringLiteral("Labordaten übernehmen")),
+                      QStringLiteral("1 von 1 Datei übernommen: 2 Proben, davon 2 einer Tour zugeordnet."))
+                << whereAmI() << "; said: " << labSaid.join(QStringLiteral(" | ")).toStdString();
+            w.Return();
             ASSERT_TRUE(backAtMain(w, m, 20000)) << "every file taken over: " << whereAmI() << "; said: " << labSaid.join(QStringLiteral(" | ")).toStdString();
             expectCells(w, QStringLiteral("select W.WERT from KV_PROBE_AWERTE W join KV_PROBE P on P.ID=W.PROBE where W.ART=5 and P.LIEF_MOLK=%1"),
                         "the cell count of the file goes with the tour's sample");

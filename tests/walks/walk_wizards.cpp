@@ -207,9 +207,12 @@ TEST_P(WizardWalk, ATankerFileCountsThePagesItShows)
         }, 3000)) << "the file listed";
         w.Shot(QStringLiteral("tankwagen_dateien"));
         ASSERT_TRUE(w.Click([f] { return ButtonRect(f, QStringLiteral("Weiter >")); })) << "read in";
-        for (int i = 0; i < 5 && !w.WaitUntil([f] { return f.isNull() || !f->isVisible(); }, 2000); ++i)
+        QString taken;
+        for (int i = 0; i < 5 && (taken = ImportTaken(w, QStringLiteral("Tankwagendaten übernehmen"), 2000)).isEmpty(); ++i)
             answerBoxes(w);
-        EXPECT_TRUE(f.isNull() || !w.Gui([f] { return f->isVisible(); })) << "the window closes after a good file";
+        EXPECT_TRUE(taken.startsWith(QStringLiteral("1 von 1 Datei übernommen: 1 Tour mit "))) << "the last page after a good file: " << taken.toStdString();
+        ASSERT_TRUE(w.Click([f] { return ButtonRect(f, QStringLiteral("Ende")); })) << "Ende";
+        EXPECT_TRUE(w.WaitUntil([f] { return f.isNull() || !f->isVisible(); }, 3000)) << "Ende closes the window";
         w.Gui([painted] { painted->Save(QStringLiteral("tankwagen_counter")); });
         EXPECT_EQ(counterFault(w.Gui([painted] { return painted->texts; })), QString())
             << "the counter as painted: " << w.Gui([painted] { return painted->texts.join(QStringLiteral(" | ")); }).toStdString();
@@ -272,9 +275,11 @@ TEST_P(WizardWalk, ReturnPressesWeiterWhereItIsTheDefault)
         }, 3000)) << "Return on the folder shows its files";
         w.Shot(QStringLiteral("return_tankwagen_dateien"));
         w.Return();
-        for (int i = 0; i < 5 && !w.WaitUntil([t] { return closedNow(t); }, 2000); ++i)
+        for (int i = 0; i < 5 && ImportTaken(w, QStringLiteral("Tankwagendaten übernehmen"), 2000).isEmpty(); ++i)
             answerBoxes(w);
-        EXPECT_TRUE(closedNow(t)) << "Return on the files reads them in";
+        EXPECT_FALSE(ImportTaken(w, QStringLiteral("Tankwagendaten übernehmen"), 100).isEmpty()) << "Return on the files reads them in";
+        w.Return();
+        EXPECT_TRUE(w.WaitUntil([t] { return closedNow(t); }, 3000)) << "Return on the last page ends it";
         EXPECT_EQ(w.Gui([&] { return count(QStringLiteral("select count(*) from KV_TWAGEN where BATCH_TW='AB0310.DAT'")); }), 1);
 
         // the analyser files: Return on the kind ticked goes on (and finds no file)

@@ -106,6 +106,14 @@ TkvSampleGridSetup laborwerteSetup()
     TkvSampleGridSetup s;
     s.Name = QStringLiteral("fmLaborwerte");
     s.Title = QStringLiteral("Labordatei bearbeiten");
+    // the file by its name and examination day, as the header shows them
+    s.Subject = [](const TMemData &kopf) {
+        QStringList parts;
+        for (const char *f : {"BATCH_LABOR", "UDATUM"})
+            if (const QString t = kopf.FieldByName(QLatin1String(f))->DisplayText(); !t.isEmpty())
+                parts << t;
+        return parts.join(QStringLiteral(", "));
+    };
     s.HelpKeyword = QStringLiteral("labordatei_bearbeiten");
     s.Section = QString::fromLatin1(kLaborwerteSection);
     s.HeaderName = QStringLiteral("pBatchKopf");

@@ -6,6 +6,8 @@
 #include "platform/ui/kv_barprogress.h"
 #include "platform/ui/kv_boundary.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
@@ -13,6 +15,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 TfrDatenLabor::TfrDatenLabor(kv::fb::Database &db, int job, const QString &archiveRoot, QWidget *owner)
@@ -72,10 +75,24 @@ void TfrDatenLabor::ImportFiles()
     TdmLabordaten m(Db(), job_, archiveRoot_);
     m.SetProgress(progress_.get());
     kvui::ShowBar(pbAlle, 0, int(Chosen().size()));
-    int i = 0;
+    int i = 0, files = 0, samples = 0, assigned = 0;
+    QStringList moved;
+    // said also when a file fails: what the files before it brought stays taken
+    const auto said = qScopeGuard([&] {
+        SayTaken(files,
+                 QStringLiteral("%1, davon %2 einer Tour zugeordnet").arg(Count(samples, QStringLiteral("Probe"), QStringLiteral("Proben"))).arg(assigned),
+                 moved);
+    });
     for (const TChosen &c : Chosen()) {
         StartFile(i++, c.Name);
-        ImportOne(c.Name, [&] { return m.ImportFile(c.Folder, requested_, c.Name); }, [&] { return m.ErrorText(); });
+        bool taken = false;
+        ImportOne(c.Name, [&] { return taken = m.ImportFile(c.Folder, requested_, c.Name); }, [&] { return m.ErrorText(); });
+        if (taken) {
+            ++files;
+            samples += int(m.Records().size());
+            assigned += int(std::count_if(m.Records().begin(), m.Records().end(), [](const TLabRecord &r) { return r.PROBE.has_value(); }));
+        }
+        moved << m.ArchivedFiles();
     }
     kvui::ShowBar(pbAlle, i);
 }

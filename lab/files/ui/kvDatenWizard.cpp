@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -109,8 +110,13 @@ TkvDatenWizard::TkvDatenWizard(kv::fb::Database &db, int job, const QString &arc
 
     wpFehler = new ThvsWizardPage;
     wpFehler->setObjectName(QStringLiteral("wpFehler"));
+    lErgebnis = new QLabel(wpFehler);
+    lErgebnis->setObjectName(QStringLiteral("lErgebnis"));
+    lErgebnis->setWordWrap(true);
+    lErgebnis->hide();
     lFehler = new QLabel(wpFehler);
     auto *l3 = new QVBoxLayout(wpFehler);
+    l3->addWidget(lErgebnis);
     l3->addWidget(lFehler);
     Grid()->setParent(wpFehler);
     l3->addWidget(Grid(), 1);
@@ -204,14 +210,37 @@ void TkvDatenWizard::StartFile(int index, const QString &name)
     kvui::ShowBar(pbAlle, index);
 }
 
+QString TkvDatenWizard::Count(int n, const QString &one, const QString &many)
+{
+    return QStringLiteral("%1 %2").arg(n).arg(n == 1 ? one : many);
+}
+
+void TkvDatenWizard::SayTaken(int files, const QString &what, const QStringList &moved)
+{
+    QString text = QStringLiteral("%1 von %2 übernommen").arg(files).arg(Count(int(chosen_.size()), QStringLiteral("Datei"), QStringLiteral("Dateien")));
+    if (files > 0 && !what.isEmpty())
+        text += QStringLiteral(": ") + what;
+    text += QLatin1Char('.');
+    QStringList folders;
+    for (const QString &f : moved)
+        if (const QString dir = QDir::toNativeSeparators(QFileInfo(f).absolutePath()); !folders.contains(dir))
+            folders << dir;
+    if (!folders.isEmpty())
+        text += QStringLiteral("\nDie Dateien wurden verschoben nach: ") + folders.join(QStringLiteral(", "));
+    lErgebnis->setText(text);
+}
+
 void TkvDatenWizard::RunImport()
 {
     Rows().EmptyTable();
+    lErgebnis->clear();
+    // the run ends on the last page, which says what was taken, also when a file failed
     auto end = qScopeGuard([this] {
-        if (Rows().RecordCount() > 0)
-            ShowResult(wpFehler);
-        else
-            CloseParent(mrOk);
+        const bool refused = Rows().RecordCount() > 0;
+        for (QWidget *w : {static_cast<QWidget *>(lFehler), static_cast<QWidget *>(Grid()), static_cast<QWidget *>(mMeldung)})
+            w->setVisible(refused);
+        lErgebnis->setVisible(!lErgebnis->text().isEmpty());
+        ShowResult(wpFehler);
     });
     ImportFiles();
 }

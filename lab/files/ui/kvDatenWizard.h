@@ -3,8 +3,9 @@
 // (kinds or folder), the choice of files, the import page with its bars, and the page of files
 // that were not (or only partly) imported, whose rows are the frame's grid.
 //
-// A subclass imports the chosen files (ImportFiles). The import runs on its page and then ends on
-// the error page, or the window closes with OK when no file was refused. A window whose import
+// A subclass imports the chosen files (ImportFiles) and says what they held (SayTaken). The import
+// runs on its page and ends on the last page: what was taken and where the files went, and the
+// files that were refused, until "&Ende". A window whose import
 // ends its own way runs it itself (RunImport), ends it with ShowResult and may end the window its
 // own way (End): the additional-analysis import (TfrZuAnalyseImport, lab/results/ui) keeps its
 // work in the frame's transaction, lists lines of text on the error page and has a print page.
@@ -33,6 +34,8 @@ public:
     ThvsWizard *Wizard;
     ThvsWizardPage *wpAuswDateien, *wpUebernahme, *wpFehler;
     QLabel *lAuswDateien, *lDateiname, *lFehler;
+    // what the run took, above the refused files
+    QLabel *lErgebnis;
     QListWidget *lbDaten;
     QCheckBox *cbAlleDateien;
     QProgressBar *pbAlle, *pbDaten;
@@ -64,9 +67,14 @@ protected:
     // with its message; it stays in its folder) does not end the run; a cancel does.
     void ImportOne(const QString &file, const std::function<bool()> &import, const std::function<QString()> &reason);
     void StartFile(int index, const QString &name);
+    // The last page's account: files of the files chosen taken, what they held ("2 Touren mit 6
+    // Proben"), the folders the files were moved to.
+    void SayTaken(int files, const QString &what, const QStringList &moved);
+    // "1 Probe", "6 Proben".
+    static QString Count(int n, const QString &one, const QString &many);
 
-    // The run on the import page, while the wizard's buttons are off: the import, then the error
-    // page when files were refused, else the dialog closes with OK; also when the import fails.
+    // The run on the import page, while the wizard's buttons are off: the import, then the last
+    // page with what it took and the files refused; also when the import fails.
     virtual void RunImport();
     // The end of an import on page (the error page or one after it; none stays where it is):
     // "&Ende" in place of "Abbrechen".

@@ -24,7 +24,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -302,8 +301,6 @@ void TkvSampleGridForm::Load(int id, int focus, bool force)
     if (!force && id == id_)
         return;
     id_ = id;
-    QElapsedTimer time;
-    time.start();
     {
         loading_ = true;
         const auto done = qScopeGuard([this] {
@@ -323,9 +320,12 @@ void TkvSampleGridForm::Load(int id, int focus, bool force)
         rows_.Locate(setup_.FocusField, focus);
     SetModified(false);
     updateLaktCaption();
-    // a window that only shows keeps the caption that says so
-    if (!readOnly_)
-        setWindowTitle(QStringLiteral("%1 (%2)").arg(setup_.Title, loadTimeText(int(time.elapsed()))));
+    // a window that only shows keeps the caption that says so; the caption names what is loaded
+    // (not how long the load took, which tells a person nothing)
+    if (!readOnly_) {
+        const QString subject = setup_.Subject ? setup_.Subject(kopf_) : QString();
+        setWindowTitle(subject.isEmpty() ? setup_.Title : QStringLiteral("%1 (%2)").arg(setup_.Title, subject));
+    }
     actions_->UpdateActions();
 }
 
@@ -395,11 +395,6 @@ void TkvSampleGridForm::updateLaktCaption()
         bands[laktBand].Caption = kvTools::LaktFFTCaption(laktMode_);
         grid_->SetBands(bands);
     }
-}
-
-QString TkvSampleGridForm::loadTimeText(int ms) const
-{
-    return QStringLiteral("%1:%2").arg(ms / 1000 % 60, 2, 10, QLatin1Char('0')).arg(ms % 1000, 3, 10, QLatin1Char('0'));
 }
 
 bool TkvSampleGridForm::OhneErgebnis(int row) const

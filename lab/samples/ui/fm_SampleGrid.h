@@ -91,6 +91,8 @@ struct TkvSampleGridSetup {
     // why a row's values stay apart, by the row's ApartKeyField, read with the rows by :ID
     std::function<QHash<int, QString>(kv::fb::Database &, kv::fb::Transaction &, int)> ApartHints;
     QString ApartKeyField;
+    // what the caption names after the title, from the loaded header ("Tour 11, 17.12.26")
+    std::function<QString(const TMemData &kopf)> Subject;
 };
 
 class TkvSampleGridForm : public THvsForm {
@@ -304,7 +306,6 @@ private:
     int rowMolkerei() const;
     // Sets the band caption of the column LAKT_FFT by LaktMode().
     void updateLaktCaption();
-    QString loadTimeText(int ms) const;
     QColor styleColor(const char *name, const QColor &fallback) const;
     void buildUi();
     void buildHeader(QBoxLayout *lay);

@@ -127,6 +127,15 @@ TkvSampleGridSetup tourBearbSetup()
     s.FocusField = QStringLiteral("PROBE");
     s.BarcodeSampleField = QStringLiteral("PROBE");
     s.BarcodeKind = 1;
+    // the tour by its number and sampling days, as the header shows them
+    s.Subject = [](const TMemData &kopf) {
+        QStringList parts;
+        if (const QString nr = kopf.FieldByName(QStringLiteral("TOUR_NR"))->DisplayText(); !nr.isEmpty())
+            parts << QStringLiteral("Tour ") + nr;
+        if (const QString days = kopf.FieldByName(QStringLiteral("PDATUM"))->DisplayText(); !days.isEmpty())
+            parts << days;
+        return parts.join(QStringLiteral(", "));
+    };
     s.LeftButtons = {QStringLiteral("btnTourDel"), QStringLiteral("btnTourStorno")};
     s.RowsSql = QStringLiteral("SELECT * FROM KVP_I_TOUR(:ID, null, 1)");
     s.ApartHints = dm_Probe::TourApartHints;
