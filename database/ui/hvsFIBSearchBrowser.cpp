@@ -482,6 +482,27 @@ void TkvSearchDelegate::setModelData(QWidget *editor, QAbstractItemModel *, cons
     throw kv::EAbort();
 }
 
+namespace {
+
+// The column of the item shows the longest text its list offers whole: sized once, when the
+// window first reads the grid's rows (the list is read in the window's transaction then).
+void fitToListTexts(ThvsFIBSearchItem &item, kvui::TkvGrid *grid, int column)
+{
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    auto fit = [&item, grid, column, connection] {
+        kv::fb::Transaction *tr = item.Box().Transaction();
+        const TDataSet *rows = grid->DataSource() ? grid->DataSource()->DataSet() : nullptr;
+        if (!item.Properties() || !rows || !rows->Active() || !tr || !tr->active())
+            return;
+        QObject::disconnect(*connection);
+        grid->FitColumnToTexts(column, item.Properties()->ListTexts());
+    };
+    *connection = QObject::connect(grid->Model(), &QAbstractItemModel::modelReset, grid, kvui::Slot(fit));
+    fit();
+}
+
+} // namespace
+
 namespace hvsFIBSearchBox_ui {
 
 void AssignEditors(ThvsCustomFIBSearchBox &box, kvui::TkvGrid *grid)
@@ -495,6 +516,7 @@ void AssignEditors(ThvsCustomFIBSearchBox &box, kvui::TkvGrid *grid)
         grid->View()->setItemDelegateForColumn(col, new TkvSearchDelegate(item, grid));
         if (grid->FixedView())
             grid->FixedView()->setItemDelegateForColumn(col, new TkvSearchDelegate(item, grid));
+        fitToListTexts(item, grid, col);
     }
 }
 
