@@ -1696,30 +1696,6 @@ int TkvGrid::ColumnWidth(int column) const
     return viewOf(column)->columnWidth(column);
 }
 
-namespace {
-// What a cell keeps free either side of its text, as the style draws it.
-int cellTextMargin(const QWidget *view)
-{
-    return view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
-}
-} // namespace
-
-void TkvGrid::FitColumnToTexts(int column, const QStringList &texts)
-{
-    if (column < 0 || column >= model_->Columns().size())
-        return;
-    const QFontMetrics fm(main_->font());
-    int longest = 0;
-    for (const QString &t : texts)
-        longest = std::max(longest, fm.horizontalAdvance(t));
-    // a pixel more: the cell lays the text out with fractional widths
-    if (const int need = longest + 2 * cellTextMargin(main_) + 1; longest > 0 && widthOf(column) < need) {
-        BeginUpdate();
-        setWidthInBothViews(column, need);
-        EndUpdate();
-    }
-}
-
 void TkvGrid::moveDataSetTo(const QModelIndex &index)
 {
     const int source = group_->SourceRow(index.row());

@@ -81,9 +81,6 @@ public:
     QModelIndex IndexOf(int row, int column) const;
     void SetColumnWidth(int column, int width);
     int ColumnWidth(int column) const;
-    // Widens the column so that each of the texts fits its cells whole (a column of keys shown
-    // by their texts, sized on the longest its list offers); never narrows it.
-    void FitColumnToTexts(int column, const QStringList &texts);
 
     // Cells of these columns merge over consecutive rows whose key field holds the same value (a
     // NULL key never merges), drawn once and vertically centred; recomputed after every reset,

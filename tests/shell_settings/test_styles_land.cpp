@@ -199,7 +199,7 @@ TEST_P(SettingsLand, MeanRuleCellsShowTheirWholeTexts)
             page->NeuMW();
             rows.FieldByName(c.field)->SetAsInteger(key);
             QApplication::processEvents();
-            if (const QString shown = kvguitest::CutCell(g->View(), g->IndexOf(g->Model()->CurrentRow(), column)); !shown.isEmpty())
+            if (const QString shown = kvtest::CutCell(g->View(), g->IndexOf(g->Model()->CurrentRow(), column)); !shown.isEmpty())
                 cut << QLatin1String(c.field) + QStringLiteral(": ") + shown;
             rows.Cancel();
         }

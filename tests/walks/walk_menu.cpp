@@ -14,20 +14,7 @@ using namespace walk;
 // named: the walks are compiled as one unit
 namespace menu_walk {
 
-class MenuWalk : public ProgramWalk {
-protected:
-    // A dairy with a supplier and a result, so that the lists and choices have a row to show.
-    void dairy()
-    {
-        exec(QStringLiteral("insert into KV_ADRESSE(ID,KURZ,NAME1,ORT,JOB) values(7012,'Molkerei 12','Meierei Nord','Husum',0)"));
-        exec(QStringLiteral("insert into KV_MOLKEREI(ID,NUMMER,AKTIV,ANMELDUNG,JOB) values(7012,12,1,'2010-01-01',0)"));
-        exec(QStringLiteral("insert into KV_ADRESSE(ID,KURZ,NAME1,JOB) values(8345,'Hof Janssen','Hof Janssen',0)"));
-        exec(QStringLiteral("insert into KV_LIEFERANT(ID,MOLKEREI,ANMELDUNG,JOB) values(8345,7012,'2010-01-01',0)"));
-        exec(QStringLiteral("insert into KV_LIEF_MOLK(ID,MOLKEREI,LIEFERANT,NUMMER,ANMELDUNG,AKTIV,JOB) values(9345,7012,8345,345,'2010-01-01',1,0)"));
-        exec(QStringLiteral("insert into KV_UERGEBNIS(ID,LIEF_MOLK,PDATUM,P_BKZ,P_BGR,MMENGE,JOB) values(601,9345,'2017-03-05 06:00',1,0,1000,0)"));
-        exec(QStringLiteral("insert into KV_UERG_AWERTE(ID,UERGEBNIS,ART,WERT,BKZ,BGR,UDATUM,JOB) values(601,601,1,4.05,0,0,'2017-03-06',0)"));
-    }
-};
+class MenuWalk : public ProgramWalk {};
 
 // The entries a person can click in the menu, each as its path of captions from the menu bar: not
 // those that end the program, put a backup in place of the database or call the update server.
@@ -141,7 +128,8 @@ QString leave(Walker &w, const QPointer<QWidget> &win)
 TEST_P(MenuWalk, EveryWindowOfTheMenuFitsTheScreen)
 {
     Reorganise();
-    dairy();
+    // a row in the lists and choices
+    dairyWithSupplier();
     RunFromMain([&](Walker &w, TfmMain *m) {
         const QList<QStringList> paths = w.Gui([m] {
             QList<QStringList> out;

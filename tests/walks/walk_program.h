@@ -43,6 +43,18 @@ protected:
         main_.reset();
     }
 
+    // Dairy 12 "Meierei Nord" with supplier 345 and its March 2017 result.
+    void dairyWithSupplier()
+    {
+        exec(QStringLiteral("insert into KV_ADRESSE(ID,KURZ,NAME1,ORT,JOB) values(7012,'Molkerei 12','Meierei Nord','Husum',0)"));
+        exec(QStringLiteral("insert into KV_MOLKEREI(ID,NUMMER,AKTIV,ANMELDUNG,JOB) values(7012,12,1,'2010-01-01',0)"));
+        exec(QStringLiteral("insert into KV_ADRESSE(ID,KURZ,NAME1,JOB) values(8345,'Hof Janssen','Hof Janssen',0)"));
+        exec(QStringLiteral("insert into KV_LIEFERANT(ID,MOLKEREI,ANMELDUNG,JOB) values(8345,7012,'2010-01-01',0)"));
+        exec(QStringLiteral("insert into KV_LIEF_MOLK(ID,MOLKEREI,LIEFERANT,NUMMER,ANMELDUNG,AKTIV,JOB) values(9345,7012,8345,345,'2010-01-01',1,0)"));
+        exec(QStringLiteral("insert into KV_UERGEBNIS(ID,LIEF_MOLK,PDATUM,P_BKZ,P_BGR,MMENGE,JOB) values(601,9345,'2017-03-05 06:00',1,0,1000,0)"));
+        exec(QStringLiteral("insert into KV_UERG_AWERTE(ID,UERGEBNIS,ART,WERT,BKZ,BGR,UDATUM,JOB) values(601,601,1,4.05,0,0,'2017-03-06',0)"));
+    }
+
     std::unique_ptr<TfmMain> main_;
 };
 

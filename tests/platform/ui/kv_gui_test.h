@@ -11,8 +11,6 @@
 #include <QLayout>
 #include <QMessageBox>
 #include <QPointer>
-#include <QStyle>
-#include <QTableView>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -105,17 +103,6 @@ inline QString TooBigForSmallScreen(QWidget *w)
     if (min.width() <= kSmallScreen.width() && min.height() <= kSmallScreen.height())
         return QString();
     return QStringLiteral("%1 %2×%3").arg(QString::fromLatin1(w->metaObject()->className())).arg(min.width()).arg(min.height());
-}
-
-// "<text> <width>/<room>" when the view's cell cuts its text: the column's width, less the margin
-// the style keeps either side of a cell's text, is narrower than the text; else "".
-inline QString CutCell(const QTableView *view, const QModelIndex &at)
-{
-    const QString text = at.data(Qt::DisplayRole).toString();
-    const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
-    const int room = view->columnWidth(at.column()) - 2 * margin;
-    const int width = view->fontMetrics().horizontalAdvance(text);
-    return width <= room ? QString() : QStringLiteral("%1 %2/%3").arg(text).arg(width).arg(room);
 }
 
 // The text of a message box as the user reads it (rich text stripped of tags).
