@@ -104,6 +104,13 @@ void TCustomHvsFIBSearch::InitListDataSet(TDataSet &ds)
         ds.Fields(0)->DisplayFormat = GetDisplayFormat();
 }
 
+QString TCustomHvsFIBSearch::wholeList() const
+{
+    QString sql = ListSQL;
+    sql.replace(QStringLiteral("'%s'"), QStringLiteral("NULL"));
+    return sql;
+}
+
 Statement &TCustomHvsFIBSearch::lookup(const QString &sql)
 {
     ThvsCustomFIBSearchBox &box = Box();
@@ -175,6 +182,22 @@ void TCustomHvsFIBSearch::prefetch()
         q.close();
         throw;
     }
+}
+
+QStringList TCustomHvsFIBSearch::ListRowTexts()
+{
+    Statement &q = lookup(wholeList());
+    QStringList texts;
+    try {
+        q.execute();
+        while (q.next())
+            texts << FormatRow(q, ReadOnly ? 0 : 1);
+        q.close();
+    } catch (...) {
+        q.close();
+        throw;
+    }
+    return texts;
 }
 
 void TCustomHvsFIBSearch::KeyToText(TField &field, QString &text, bool displayText)
@@ -309,12 +332,8 @@ ThvsFIBQuery &TCustomHvsFIBSearch::ListDataSet()
         list_->SetTransaction(Box().Transaction());
         list_->AfterOpen = [this](TDataSet &ds) { InitListDataSet(ds); };
     }
-    if (!list_->Active()) {
-        QString sql = ListSQL;
-        sql.replace(QStringLiteral("'%s'"), QStringLiteral("NULL"));
-        if (list_->SQL() != sql)
-            list_->SetSQL(sql);
-    }
+    if (const QString sql = wholeList(); !list_->Active() && list_->SQL() != sql)
+        list_->SetSQL(sql);
     return *list_;
 }
 

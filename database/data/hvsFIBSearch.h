@@ -98,6 +98,10 @@ public:
     void KeyToText(TField &field, QString &text, bool displayText);
     void TextToKey(TField &field, const QString &text);
 
+    // The texts the field shows for the rows its list offers, read at once (a grid column is
+    // sized on the longest); none where the list is no short one of fixed texts (addresses).
+    virtual QStringList ListTexts() { return {}; }
+
     // The check of a popup edit before its text is set: the outcome and, for None, the message.
     enum class TValidation { Empty, TakenByForm, One, Several, None };
     TValidation ValidateText(const QString &text, QString &errorText);
@@ -125,9 +129,14 @@ protected:
     // such a key.
     virtual bool SearchValue(const QString &text, QVariant &value, QString &error) const;
     static QString Bound(const QString &sqlTemplate);
+    // The list's rows as the field shows them, for a list whose rows read as the key-to-text
+    // statement's.
+    QStringList ListRowTexts();
 
 private:
     kv::fb::Statement &lookup(const QString &sql);
+    // The list template with NULL: every row it offers.
+    QString wholeList() const;
     // Runs the text-to-key statement: the rows found (up to 2), the first key.
     int runTextToId(const QString &text, int &key, QString &error);
     // The keys of the first statement that finds any (the exact text, then the fallbacks), and

@@ -67,6 +67,8 @@ public:
     QString Filter() const { return filter_; }
     // Keys to offer instead of the active ones, "1,3"; only whole numbers are taken.
     void SetFilter(const QString &filter) { filter_ = filter; }
+    // A few keys, each with its short name and text.
+    QStringList ListTexts() override { return ListRowTexts(); }
 
 protected:
     // The head of the three templates with the key (K), short name (S) and text (T) columns.

@@ -488,6 +488,42 @@ void TkvSearchDelegate::setModelData(QWidget *editor, QAbstractItemModel *, cons
     throw kv::EAbort();
 }
 
+namespace {
+
+// Widens the column so that each of the texts fits its cells whole, with the margin the style
+// keeps either side of a cell's text; never narrows it.
+void fitColumnToTexts(kvui::TkvGrid *grid, int column, const QStringList &texts)
+{
+    const QTableView *view = grid->View();
+    const QFontMetrics fm(view->font());
+    int longest = 0;
+    for (const QString &t : texts)
+        longest = std::max(longest, fm.horizontalAdvance(t));
+    const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    // a pixel more: the cell lays the text out with fractional widths
+    if (const int need = longest + 2 * margin + 1; longest > 0 && grid->ColumnWidth(column) < need)
+        grid->SetColumnWidth(column, need);
+}
+
+// The column of the item shows the longest text its list offers whole: sized once, when the
+// window first reads the grid's rows (the list is read in the window's transaction then).
+void fitToListTexts(ThvsFIBSearchItem &item, kvui::TkvGrid *grid, int column)
+{
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    auto fit = [&item, grid, column, connection] {
+        kv::fb::Transaction *tr = item.Box().Transaction();
+        const TDataSet *rows = grid->DataSource() ? grid->DataSource()->DataSet() : nullptr;
+        if (!item.Properties() || !rows || !rows->Active() || !tr || !tr->active())
+            return;
+        QObject::disconnect(*connection);
+        fitColumnToTexts(grid, column, item.Properties()->ListTexts());
+    };
+    *connection = QObject::connect(grid->Model(), &QAbstractItemModel::modelReset, grid, kvui::Slot(fit));
+    fit();
+}
+
+} // namespace
+
 namespace hvsFIBSearchBox_ui {
 
 void AssignEditors(ThvsCustomFIBSearchBox &box, kvui::TkvGrid *grid)
@@ -501,6 +537,7 @@ void AssignEditors(ThvsCustomFIBSearchBox &box, kvui::TkvGrid *grid)
         grid->View()->setItemDelegateForColumn(col, new TkvSearchDelegate(item, grid));
         if (grid->FixedView())
             grid->FixedView()->setItemDelegateForColumn(col, new TkvSearchDelegate(item, grid));
+        fitToListTexts(item, grid, col);
     }
 }
 

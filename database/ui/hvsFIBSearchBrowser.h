@@ -130,8 +130,8 @@ private:
 };
 
 namespace hvsFIBSearchBox_ui {
-// Every item's column of the grid gets the search editor (not for read-only searches); the box
-// moves the focus on after a choice.
+// Every item's column of the grid gets the search editor (not for read-only searches) and room
+// for the longest text the item's list offers; the box moves the focus on after a choice.
 void AssignEditors(ThvsCustomFIBSearchBox &box, kvui::TkvGrid *grid);
 // An editor for an item: popup edit or lookup combo box by the search.
 QWidget *CreateEdit(ThvsFIBSearchItem &item, TDataSource *source, QWidget *parent);

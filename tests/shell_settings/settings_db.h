@@ -11,6 +11,8 @@
 #include "platform/core/kv_services.h"
 
 #include <QImage>
+#include <QStyle>
+#include <QTableView>
 #include <QWidget>
 #include <memory>
 
@@ -119,6 +121,17 @@ inline QString PictureName(const char *prefix, const char *caseName)
         if (!c.isLetterOrNumber() || c.unicode() > 127)
             c = QLatin1Char('_');
     return QString::fromLatin1(prefix) + QLatin1Char('_') + name;
+}
+
+// "<text> <width>/<room>" when the view's cell cuts its text: the column's width, less the margin
+// the style keeps either side of a cell's text, is narrower than the text; else "".
+inline QString CutCell(const QTableView *view, const QModelIndex &at)
+{
+    const QString text = at.data(Qt::DisplayRole).toString();
+    const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    const int room = view->columnWidth(at.column()) - 2 * margin;
+    const int width = view->fontMetrics().horizontalAdvance(text);
+    return width <= room ? QString() : QStringLiteral("%1 %2/%3").arg(text).arg(width).arg(room);
 }
 
 } // namespace kvtest

@@ -1,6 +1,7 @@
 // The laboratory page: rows made on load, test barcodes, web users, the retention check, the
 // freezing-point limits, the one S-class and the plausibility colours.
 #include "database/dm/ui/kvLetterColumns.h"
+#include "database/product/kvConstPWert.h"
 #include "database/product/kvInitialData.h"
 #include "foundation/hvs_hash.h"
 #include "platform/ui/kv_actions.h"
@@ -432,6 +433,33 @@ TEST_P(SettingsLabor, LongKindTextsInEveryKindGrid)
             ds->Cancel();
         }
     }
+}
+
+// Each kind grid of the page shows a kind in its cell whole ("GPkt. - Gefrierpunkt", not
+// "GPkt. - …"), whichever kind of the constant table a row holds.
+TEST_P(SettingsLabor, KindCellsShowTheirWholeTexts)
+{
+    ASSERT_TRUE(kvInitialData::RunReorganisation(other_->db, 0).ok());
+    TfmEinstellungen dlg;
+    TfrLabor *page = open(dlg);
+    ASSERT_NE(page, nullptr);
+    for (const char *grid : {"PUebern_Art", "Plausi_Art", "SKL_ART"}) {
+        kvui::TkvGrid *g = page->Grid(QString::fromLatin1(grid));
+        TDataSet &rows = rowsOf(page, grid);
+        ASSERT_TRUE(rows.Active()) << grid;
+        const int column = g->Model()->ColumnOfField(QStringLiteral("ART"));
+        QStringList cut;
+        for (int kind = 1; kind <= kvConstPWert::KindCount; ++kind) {
+            rows.Append();
+            rows.FieldByName("ART")->SetAsInteger(kind);
+            QApplication::processEvents();
+            if (const QString c = CutCell(g->View(), g->IndexOf(g->Model()->CurrentRow(), column)); !c.isEmpty())
+                cut << c;
+            rows.Cancel();
+        }
+        EXPECT_TRUE(cut.isEmpty()) << grid << ": " << cut.join(QStringLiteral(", ")).toStdString();
+    }
+    KeepPicture(page, QStringLiteral("labor_kind_cells"));
 }
 
 TEST_P(SettingsLabor, SClassParametersBelowTheSClass)

@@ -1,5 +1,6 @@
 // The display-style page and the federal-state page.
 #include "platform/ui/kv_actions.h"
+#include "database/product/kvConstPWert.h"
 #include "database/product/kvInitialData.h"
 #include "foundation/kvException.h"
 #include "database/ui/hvsFIBSearchBrowser.h"
@@ -173,6 +174,37 @@ TEST_P(SettingsLand, MeanRulesChooseKindsByTextAndNameADuplicate)
     EXPECT_ANY_THROW(landRows(page, "gridMW").Post());
     // named as the cell shows the kind, not by its number
     EXPECT_TRUE(boxes_.has(QStringLiteral("E: Probenart \"F - Fett\" schon vorhanden!"))) << boxes_.shown.join('\n').toStdString();
+}
+
+// The mean rules show a kind and a mean kind in their cells whole ("GE - geometrisch", not
+// "GE - …"), whichever the row holds.
+TEST_P(SettingsLand, MeanRuleCellsShowTheirWholeTexts)
+{
+    ASSERT_TRUE(kvInitialData::RunReorganisation(other_->db, 0).ok());
+    setLand(1);
+    TfmEinstellungen dlg;
+    ASSERT_TRUE(dlg.SelectNode("Bundesland"));
+    auto *page = dlg.PageOf<TfrEinstLand>();
+    auto *g = kvguitest::ChildNamed<kvui::TkvGrid>(page, "gridMW");
+    TDataSet &rows = landRows(page, "gridMW");
+    ASSERT_TRUE(rows.Active());
+    struct Case {
+        const char *field;
+        int last;
+    };
+    QStringList cut;
+    for (const Case c : {Case{"ART", kvConstPWert::KindCount}, Case{"MW", 4}}) {
+        const int column = g->Model()->ColumnOfField(QLatin1String(c.field));
+        for (int key = 1; key <= c.last; ++key) {
+            page->NeuMW();
+            rows.FieldByName(c.field)->SetAsInteger(key);
+            QApplication::processEvents();
+            if (const QString shown = kvtest::CutCell(g->View(), g->IndexOf(g->Model()->CurrentRow(), column)); !shown.isEmpty())
+                cut << QLatin1String(c.field) + QStringLiteral(": ") + shown;
+            rows.Cancel();
+        }
+    }
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(QStringLiteral(", ")).toStdString();
 }
 
 // The rating month comes from its edit or its calendar: a double click takes the clicked month,

@@ -2,7 +2,7 @@
 // dairy's month written into the folder typed, the ADIS import of a file for the dairy picked in
 // its search box's drop-down, the suppliers' data provision into their mailbox folders, and the
 // supplier letters of a month created and printed (into a PDF, never on a printer).
-#include "walk_look.h"
+#include "walk_program.h"
 
 #include "database/product/kvTools.h"
 #include "foundation/ui/hvsWizard.h"
@@ -16,7 +16,6 @@
 #include "platform/ui/kv_grid.h"
 #include "printing/lists/dm_Liste.h"
 #include "printing/modules/ui/fm_Briefe_erstellen.h"
-#include "shell/ui/fm_main.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -51,29 +50,23 @@ TDataSet &importSetup(TfmAdisImport *f)
     return *count->DataSource()->DataSet();
 }
 
-class ExchangeWalk : public WalkTest {
+class ExchangeWalk : public ProgramWalk {
 protected:
     void SetUp() override
     {
-        KV_SET_UP_BASE(WalkTest);
+        KV_SET_UP_BASE(ProgramWalk);
         ASSERT_TRUE(dir_.isValid());
     }
     void TearDown() override
     {
         dm_Liste::Hooks() = {};
-        WalkTest::TearDown();
+        ProgramWalk::TearDown();
     }
     // Dairy 12 "Meierei Nord" with supplier 345 and its March 2017 result; dairy 4701 beside it.
     void dairies()
     {
         exec(QStringLiteral("update KV_LABOR set NUMMER=815 where ID=1"));
-        exec(QStringLiteral("insert into KV_ADRESSE(ID,KURZ,NAME1,ORT,JOB) values(7012,'Molkerei 12','Meierei Nord','Husum',0)"));
-        exec(QStringLiteral("insert into KV_MOLKEREI(ID,NUMMER,AKTIV,ANMELDUNG,JOB) values(7012,12,1,'2010-01-01',0)"));
-        exec(QStringLiteral("insert into KV_ADRESSE(ID,KURZ,NAME1,JOB) values(8345,'Hof Janssen','Hof Janssen',0)"));
-        exec(QStringLiteral("insert into KV_LIEFERANT(ID,MOLKEREI,ANMELDUNG,JOB) values(8345,7012,'2010-01-01',0)"));
-        exec(QStringLiteral("insert into KV_LIEF_MOLK(ID,MOLKEREI,LIEFERANT,NUMMER,ANMELDUNG,AKTIV,JOB) values(9345,7012,8345,345,'2010-01-01',1,0)"));
-        exec(QStringLiteral("insert into KV_UERGEBNIS(ID,LIEF_MOLK,PDATUM,P_BKZ,P_BGR,MMENGE,JOB) values(601,9345,'2017-03-05 06:00',1,0,1000,0)"));
-        exec(QStringLiteral("insert into KV_UERG_AWERTE(ID,UERGEBNIS,ART,WERT,BKZ,BGR,UDATUM,JOB) values(601,601,1,4.05,0,0,'2017-03-06',0)"));
+        dairyWithSupplier();
         exec(QStringLiteral("insert into KV_ADRESSE(ID,KURZ,NAME1,JOB) values(7001,'Molkerei 4701','Meierei Süd',0)"));
         exec(QStringLiteral("insert into KV_MOLKEREI(ID,NUMMER,AKTIV,ANMELDUNG,JOB) values(7001,4701,1,'2010-01-01',0)"));
         for (const char *gen : {"KV_UERGEBNIS", "KV_UERG_AWERTE"})
@@ -97,57 +90,11 @@ protected:
         };
         return pdf;
     }
-    // The program's main window, logged in; the walk opens its windows from its menu.
-    TfmMain *mainWindow()
-    {
-        main_ = std::make_unique<TfmMain>();
-        main_->OnAfterCreate = nullptr;
-        main_->show();
-        return main_.get();
-    }
-    // Runs the script with the main window open and closes it afterwards as the walk's own.
-    void RunFromMain(const std::function<void(Walker &, TfmMain *)> &script)
-    {
-        TfmMain *m = mainWindow();
-        Run([&](Walker &w) {
-            // after the login an empty municipality directory asks for its import: not now
-            w.Post([m] { m->AfterLogin(); });
-            if (w.WaitForWindow<QWidget>(QStringLiteral("Gemeindeverzeichnis importieren"), 3000)) {
-                w.Settle(100);
-                w.Escape();
-            }
-            ASSERT_TRUE(w.WaitUntil([m] { return QApplication::activeWindow() == m && !QApplication::activeModalWidget(); }, 3000))
-                << "the main window waits for the menu";
-            script(w, m);
-            w.Gui([m] { m->hide(); });
-        });
-        main_.reset();
-    }
 
     QTemporaryDir dir_;
-    std::unique_ptr<TfmMain> main_;
 };
 
 // ---- what the walks look at, on the window thread ------------------------------------------
-
-// The title of the main window's menu bar with the caption.
-QRect menuTitle(TfmMain *m, const QString &caption)
-{
-    for (QAction *a : m->mmMain->actions())
-        if (plain(a->text()) == caption && a->isVisible() && a->isEnabled())
-            return GlobalRect(m->mmMain, m->mmMain->actionGeometry(a));
-    return {};
-}
-
-// Opens the menu bar's title and clicks down its entries, as a person follows a menu path.
-void chooseMenu(Walker &w, TfmMain *m, const QString &title, const QStringList &entries)
-{
-    ASSERT_TRUE(w.Click([m, title] { return menuTitle(m, title); })) << "the menu " << title.toStdString();
-    for (const QString &e : entries) {
-        ASSERT_TRUE(w.WaitUntil([e] { return !MenuEntryRect(e).isEmpty(); }, 2000)) << "the entry " << e.toStdString();
-        ASSERT_TRUE(w.Click([e] { return MenuEntryRect(e); })) << e.toStdString();
-    }
-}
 
 // The caption of the button with the cursor.
 QString focusedButton()
@@ -206,7 +153,7 @@ TEST_P(ExchangeWalk, TheAdisExportWritesTheDairysMonthIntoTheFolderTyped)
     QDir().mkpath(folder);
     const QString file = QDir(folder).filePath(QStringLiteral("Guete0012_201703.ads"));
     RunFromMain([&](Walker &w, TfmMain *m) {
-        chooseMenu(w, m, QStringLiteral("Datei"), {QStringLiteral("Export"), QStringLiteral("ADIS-Datei")});
+        ChooseMenu(w, m, QStringLiteral("Datei"), {QStringLiteral("Export"), QStringLiteral("ADIS-Datei")});
         const QPointer<TfmAdisExport> f = w.WaitForWindow<TfmAdisExport>();
         ASSERT_FALSE(f.isNull()) << "the export opens";
         w.Settle(100);
@@ -313,7 +260,7 @@ TEST_P(ExchangeWalk, TheSupplierLettersOfAMonthArePrintedAndRecorded)
     int printed = 0;
     const QString pdf = lettersOnPaper(QStringLiteral("brief"), printed);
     RunFromMain([&](Walker &w, TfmMain *m) {
-        chooseMenu(w, m, QStringLiteral("Listen"), {QStringLiteral("Lieferantenbriefe")});
+        ChooseMenu(w, m, QStringLiteral("Listen"), {QStringLiteral("Lieferantenbriefe")});
         const QPointer<TfmBriefe_erstellen> f = w.WaitForWindow<TfmBriefe_erstellen>();
         ASSERT_FALSE(f.isNull()) << "the letter run opens";
         w.Settle(100);
@@ -379,7 +326,7 @@ TEST_P(ExchangeWalk, TheWarningLettersOfTwoDairiesEachNameTheirOwnLimit)
     int printed = 0;
     const QString pdf = lettersOnPaper(QStringLiteral("warnbrief"), printed);
     RunFromMain([&](Walker &w, TfmMain *m) {
-        chooseMenu(w, m, QStringLiteral("Listen"), {QStringLiteral("Lieferantenbriefe")});
+        ChooseMenu(w, m, QStringLiteral("Listen"), {QStringLiteral("Lieferantenbriefe")});
         const QPointer<TfmBriefe_erstellen> f = w.WaitForWindow<TfmBriefe_erstellen>();
         ASSERT_FALSE(f.isNull()) << "the letter run opens";
         w.Settle(100);
@@ -430,7 +377,7 @@ TEST_P(ExchangeWalk, TheAdisImportRegistersTheFilesNewSuppliersAtTheDairyPicked)
         f.write(unknownSuppliersFile());
     }
     RunFromMain([&](Walker &w, TfmMain *m) {
-        chooseMenu(w, m, QStringLiteral("Datei"), {QStringLiteral("Import"), QStringLiteral("ADIS-Datei")});
+        ChooseMenu(w, m, QStringLiteral("Datei"), {QStringLiteral("Import"), QStringLiteral("ADIS-Datei")});
         const QPointer<TfmAdisImport> f = w.WaitForWindow<TfmAdisImport>();
         ASSERT_FALSE(f.isNull()) << "the import opens";
         w.Settle(100);
