@@ -62,7 +62,7 @@ qint64 windowPage()
         auto *w = new TfmErfInfoEmpf(s.p.db);
         w->SelectAddress(kRecipient);
         // the page "&Lieferanten", where the suppliers' grid stands
-        w->pcDetail->setCurrentWidget(w->findChild<kvui::TkvGrid *>(QStringLiteral("grIEmpf_Lief"))->parentWidget());
+        w->pcDetail()->setCurrentWidget(w->findChild<kvui::TkvGrid *>(QStringLiteral("grIEmpf_Lief"))->parentWidget());
         QApplication::processEvents();
         return w;
     }();

@@ -55,14 +55,6 @@ public:
     }
 };
 
-kvui::TkvGrid *gridOf(QWidget *window, TDataSource *source)
-{
-    for (kvui::TkvGrid *g : window->findChildren<kvui::TkvGrid *>())
-        if (g->DataSource() == source)
-            return g;
-    return nullptr;
-}
-
 // Types the text into the field's cell in the grid's last row; the cell editor stays open, as
 // when the user goes straight to the button.
 QWidget *typeIntoLastRow(kvui::TkvGrid *grid, const QString &field, const QString &text)
@@ -167,24 +159,14 @@ std::shared_ptr<QWidget> dairyEditor(int id, bool sklassen)
     });
 }
 
-// The grid of the window's detail source, typed into and read back.
-template <class W, auto Source>
-kvui::TkvGrid *detailGrid(QWidget *w)
+// The web users' grid of an address editor, typed into and read back.
+QWidget *typeIntoWebUsers(QWidget *w, const QString &field, const QString &text)
 {
-    return gridOf(w, &(as<W>(w)->*Source));
+    return typeIntoLastRow(as<TfmcErfAdresse>(w)->grWeb(), field, text);
 }
-template <class W, auto Source>
-QWidget *typeIntoGrid(QWidget *w, const QString &field, const QString &text)
-{
-    return typeIntoLastRow(detailGrid<W, Source>(w), field, text);
-}
-template <class W, auto Source>
-QString gridShows(QWidget *w, const QString &field)
-{
-    return lastRowText(detailGrid<W, Source>(w), field);
-}
+QString webUsersShow(QWidget *w, const QString &field) { return lastRowText(as<TfmcErfAdresse>(w)->grWeb(), field); }
 
-// The same for a grid of the window found by the name it was built with.
+// A grid of the window found by the name it was built with, typed into and read back.
 auto typeIntoNamedGrid(const char *grid)
 {
     return [grid](QWidget *w, const QString &field, const QString &text) {
@@ -239,8 +221,8 @@ const SweepCase kCases[] = {
          t.webUser(key, QStringLiteral("molkerei304"));
          return key;
      },
-     [](int id) { return dairyEditor(id, false); }, typeIntoGrid<TfmErfMolkerei, &TfmErfMolkerei::srcWeb>,
-     gridShows<TfmErfMolkerei, &TfmErfMolkerei::srcWeb>, "NAME", "molkerei304neu", clickOk,
+     [](int id) { return dairyEditor(id, false); }, typeIntoWebUsers,
+     webUsersShow, "NAME", "molkerei304neu", clickOk,
      "select NAME from KV_WEB where ADRESSE=%1", "molkerei304neu", "molkerei304neu"},
     {"supplier web users, OK",
      [](PendingEdits &t, int &key) {
@@ -252,9 +234,9 @@ const SweepCase kCases[] = {
      [](int id) {
          auto f = std::make_unique<TfmErfLieferant>(dmDB->db);
          f->SelectAddress(id);
-         return show<TfmErfLieferant>(std::move(f), [](TfmErfLieferant &e) { e.pcDetail->setCurrentWidget(e.tsWeb); });
+         return show<TfmErfLieferant>(std::move(f), [](TfmErfLieferant &e) { e.pcDetail()->setCurrentWidget(e.tsWeb()); });
      },
-     typeIntoGrid<TfmErfLieferant, &TfmErfLieferant::srcWeb>, gridShows<TfmErfLieferant, &TfmErfLieferant::srcWeb>, "NAME",
+     typeIntoWebUsers, webUsersShow, "NAME",
      "lieferant4711neu", clickOk, "select NAME from KV_WEB where ADRESSE=%1", "lieferant4711neu", "lieferant4711neu"},
     {"recipient web users, OK",
      [](PendingEdits &t, int &key) {
@@ -265,9 +247,9 @@ const SweepCase kCases[] = {
      [](int id) {
          auto f = std::make_unique<TfmErfInfoEmpf>(dmDB->db);
          f->SelectAddress(id);
-         return show<TfmErfInfoEmpf>(std::move(f), [](TfmErfInfoEmpf &e) { e.pcDetail->setCurrentWidget(e.tsWeb); });
+         return show<TfmErfInfoEmpf>(std::move(f), [](TfmErfInfoEmpf &e) { e.pcDetail()->setCurrentWidget(e.tsWeb()); });
      },
-     typeIntoGrid<TfmErfInfoEmpf, &TfmErfInfoEmpf::srcWeb>, gridShows<TfmErfInfoEmpf, &TfmErfInfoEmpf::srcWeb>, "NAME",
+     typeIntoWebUsers, webUsersShow, "NAME",
      "empfaenger77neu", clickOk, "select NAME from KV_WEB where ADRESSE=%1", "empfaenger77neu", "empfaenger77neu"},
     {"laboratory S-class parameter, Speichern",
      [](PendingEdits &t, int &key) {
@@ -294,7 +276,7 @@ const SweepCase kCases[] = {
      [](int id) {
          auto f = std::make_unique<TfmErfMolkerei>(dmDB->db);
          f->SelectAddress(id);
-         return show<TfmErfMolkerei>(std::move(f), [](TfmErfMolkerei &e) { e.pcDetail->setCurrentWidget(e.tsAdresse); });
+         return show<TfmErfMolkerei>(std::move(f), [](TfmErfMolkerei &e) { e.pcDetail()->setCurrentWidget(e.tsAdresse()); });
      },
      [](QWidget *w, const QString &field, const QString &text) {
          return typeIntoEditor(as<TfmErfMolkerei>(w)->Rows().Editor(field), text);

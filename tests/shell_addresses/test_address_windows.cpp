@@ -86,7 +86,7 @@ TEST_P(AddressWindows, TheDairyEditorOpensFromTheMenuAndCancelsWithoutQuestion)
             EXPECT_TRUE(SelectTab(f, QString::fromUtf8(tab))) << tab;
             keep(f, QString::fromLatin1(shot));
         }
-        f->pcDetail->setCurrentIndex(0);
+        f->pcDetail()->setCurrentIndex(0);
         Click(f, QStringLiteral("Abbrechen"));
     });
     // the main window's "Stammdaten" > "Molkerei" posts WM_ERF_STAMMDATEN with kind 0 and the dairy
@@ -132,13 +132,13 @@ TEST_P(AddressWindows, TheBaseFormEditsTheAddressInOneTransaction)
     EXPECT_FALSE(scalar(QStringLiteral("select TEST_ADR from KV_ADRESSE where ID=%1").arg(d)).isValid());
 
     // an empty postal address copies street, place and phone of the address, no name
-    f->memPostAdr.Append();
-    EXPECT_EQ(f->memPostAdr.FieldByName(QStringLiteral("STRASSE"))->AsString(), QStringLiteral("Am Hafen 3"));
-    EXPECT_EQ(f->memPostAdr.FieldByName(QStringLiteral("ORT"))->AsString(), QStringLiteral("Köln"));
-    EXPECT_EQ(f->memPostAdr.FieldByName(QStringLiteral("TEL1"))->AsString(), QStringLiteral("0221 12345"));
-    EXPECT_TRUE(f->memPostAdr.FieldByName(QStringLiteral("NAME1"))->IsNull());
-    f->memPostAdr.FieldByName(QStringLiteral("NAME1"))->SetAsString(QStringLiteral("Postfachstelle"));
-    f->pcDetail->setCurrentWidget(f->tsPostAdr);
+    f->memPostAdr().Append();
+    EXPECT_EQ(f->memPostAdr().FieldByName(QStringLiteral("STRASSE"))->AsString(), QStringLiteral("Am Hafen 3"));
+    EXPECT_EQ(f->memPostAdr().FieldByName(QStringLiteral("ORT"))->AsString(), QStringLiteral("Köln"));
+    EXPECT_EQ(f->memPostAdr().FieldByName(QStringLiteral("TEL1"))->AsString(), QStringLiteral("0221 12345"));
+    EXPECT_TRUE(f->memPostAdr().FieldByName(QStringLiteral("NAME1"))->IsNull());
+    f->memPostAdr().FieldByName(QStringLiteral("NAME1"))->SetAsString(QStringLiteral("Postfachstelle"));
+    f->pcDetail()->setCurrentWidget(f->tsPostAdr());
     keep(f.get(), QStringLiteral("ErfMolkerei_Postanschrift"));
     f->ApplyRecord();
     EXPECT_EQ(scalar(QStringLiteral("select NAME1 from KV_POST_ADR where ID=%1").arg(d)).toString(), QStringLiteral("Postfachstelle"));
@@ -204,14 +204,14 @@ TEST_P(AddressWindows, TheDairyEditorShowsItsPagesInOrderWithoutHistory)
 {
     auto f = editor(filledDairy(208));
     QStringList shown;
-    for (int i = 0; i < f->pcDetail->count(); ++i)
-        if (f->pcDetail->isTabVisible(i))
-            shown << f->pcDetail->tabText(i);
+    for (int i = 0; i < f->pcDetail()->count(); ++i)
+        if (f->pcDetail()->isTabVisible(i))
+            shown << f->pcDetail()->tabText(i);
     EXPECT_EQ(shown, (QStringList{QStringLiteral("&Adresse"), QStringLiteral("&Datenübernahme"), QStringLiteral("&Einstellung"),
                                   QStringLiteral("&S-Klassen"), QStringLiteral("&Warnbriefe"), QStringLiteral("&Notif.-/Infobriefe"),
                                   QStringLiteral("&Listen"), QStringLiteral("&Postanschrift"), QStringLiteral("Web-N&utzer"),
                                   QStringLiteral("N&otiz")}));
-    EXPECT_FALSE(f->pcDetail->isTabVisible(f->pcDetail->indexOf(f->tsHistorie)));
+    EXPECT_FALSE(f->pcDetail()->isTabVisible(f->pcDetail()->indexOf(f->tsHistorie())));
 }
 
 // A laptop's screen of 1366×768 holds the editor whichever page is shown, OK and Abbrechen
@@ -219,13 +219,13 @@ TEST_P(AddressWindows, TheDairyEditorShowsItsPagesInOrderWithoutHistory)
 TEST_P(AddressWindows, TheDairyEditorFitsALaptopScreenOnEveryPage)
 {
     auto f = editor(filledDairy(209));
-    for (int i = 0; i < f->pcDetail->count(); ++i) {
-        if (!f->pcDetail->isTabVisible(i))
+    for (int i = 0; i < f->pcDetail()->count(); ++i) {
+        if (!f->pcDetail()->isTabVisible(i))
             continue;
-        f->pcDetail->setCurrentIndex(i);
+        f->pcDetail()->setCurrentIndex(i);
         const QSize min = f->minimumSizeHint().expandedTo(f->minimumSize());
-        EXPECT_LE(min.width(), 1366) << f->pcDetail->tabText(i).toStdString();
-        EXPECT_LE(min.height(), 768) << f->pcDetail->tabText(i).toStdString();
+        EXPECT_LE(min.width(), 1366) << f->pcDetail()->tabText(i).toStdString();
+        EXPECT_LE(min.height(), 768) << f->pcDetail()->tabText(i).toStdString();
     }
     ASSERT_TRUE(SelectTab(f.get(), QStringLiteral("Datenübernahme")));
     f->resize(f->minimumSizeHint());
@@ -241,26 +241,26 @@ TEST_P(AddressWindows, WebUsersNeedSixCharactersAUniqueNameAndTakeTheStandardPas
     exec(QStringLiteral("update KV_LABOR set STAND_PASSWORT=%1 where ID=1").arg(hvs_hash::HashString(QStringLiteral("geheim1"))));
     exec(QStringLiteral("insert into KV_WEB(ID, ADRESSE, NAME, PASSWORT) values (gen_id(KV_WEB, 1), %1, 'vergeben', 1)").arg(other));
     auto f = editor(d);
-    f->qWeb.Append();
-    TField *pw = f->qWeb.FieldByName(QStringLiteral("PASSWORT"));
+    f->qWeb().Append();
+    TField *pw = f->qWeb().FieldByName(QStringLiteral("PASSWORT"));
     EXPECT_THROW(pw->SetText(QStringLiteral("abc")), EkvExceptionEingabe);
     pw->SetText(QString());
     EXPECT_TRUE(pw->IsNull());
-    f->qWeb.FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("molkerei203"));
-    f->qWeb.Post();
+    f->qWeb().FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("molkerei203"));
+    f->qWeb().Post();
     EXPECT_EQ(pw->AsInteger(), hvs_hash::HashString(QStringLiteral("geheim1")));
     EXPECT_EQ(pw->DisplayText(), QStringLiteral("******"));
 
-    f->qWeb.Append();
-    f->qWeb.FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("vergeben"));
-    f->qWeb.FieldByName(QStringLiteral("PASSWORT"))->SetText(QStringLiteral("abcdef"));
+    f->qWeb().Append();
+    f->qWeb().FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("vergeben"));
+    f->qWeb().FieldByName(QStringLiteral("PASSWORT"))->SetText(QStringLiteral("abcdef"));
     {
         BoxRecorder boxes;
-        EXPECT_THROW(f->qWeb.Post(), kv::EAbort);
+        EXPECT_THROW(f->qWeb().Post(), kv::EAbort);
         EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("Benutzername existiert schon!")});
     }
-    f->qWeb.Cancel();
-    f->pcDetail->setCurrentWidget(f->tsWeb);
+    f->qWeb().Cancel();
+    f->pcDetail()->setCurrentWidget(f->tsWeb());
     keep(f.get(), QStringLiteral("ErfMolkerei_WebNutzer"));
     f->SetModalResult(mrOk);
     EXPECT_EQ(count(QStringLiteral("select count(*) from KV_WEB where ADRESSE=%1").arg(d)), 1);

@@ -128,7 +128,7 @@ void closePopups()
 // The theme name of the picture on the tab of "&Postanschrift".
 QString postTabIcon(TfmcErfAdresse &f)
 {
-    return f.pcDetail->tabIcon(f.pcDetail->indexOf(f.tsPostAdr)).name();
+    return f.pcDetail()->tabIcon(f.pcDetail()->indexOf(f.tsPostAdr())).name();
 }
 
 QAction *toolAction(QWidget *page, int bar, const QString &text)
@@ -274,7 +274,7 @@ TEST_P(MasterDataChoices, TheSalutationIsChosenByItsText)
     f.SelectAddress(d);
     f.show();
     QApplication::processEvents();
-    ASSERT_NE(f.edAnrede, nullptr);
+    ASSERT_NE(f.edAnrede(), nullptr);
     f.Table().FieldByName(QStringLiteral("ANREDE"))->SetText(QStringLiteral("Firma"));
     EXPECT_EQ(f.Table().FieldByName(QStringLiteral("ANREDE"))->AsInteger(), 3);
     f.ApplyRecord();
@@ -288,26 +288,26 @@ TEST_P(MasterDataChoices, TheBaseFormsCommandsFollowWhatIsLoaded)
 {
     const int d = dairy(504);
     TfmErfMolkerei f(db());
-    EXPECT_FALSE(f.acPostAdr_leer->isEnabled());
-    EXPECT_FALSE(f.acWebNutzer_Add->isEnabled()) << "no address loaded";
+    EXPECT_FALSE(f.acPostAdr_leer()->isEnabled());
+    EXPECT_FALSE(f.acWebNutzer_Add()->isEnabled()) << "no address loaded";
     f.SelectAddress(d);
-    EXPECT_TRUE(f.acWebNutzer_Add->isEnabled());
-    EXPECT_FALSE(f.acPostAdr_leer->isEnabled()) << "no postal address yet";
+    EXPECT_TRUE(f.acWebNutzer_Add()->isEnabled());
+    EXPECT_FALSE(f.acPostAdr_leer()->isEnabled()) << "no postal address yet";
     EXPECT_EQ(postTabIcon(f), kvui::IconName(kvui::TkvBild::Entfernen));
-    f.acPostAdr_leer->trigger();
+    f.acPostAdr_leer()->trigger();
     EXPECT_FALSE(f.Modified()) << "nothing to clear marks nothing";
     exec(QStringLiteral("insert into KV_POST_ADR(ID, STRASSE, JOB) values (%1, 'Postfach 1', 0)").arg(d));
     exec(QStringLiteral("update KV_ADRESSE set TEST_ADR=0 where ID=%1").arg(d));
     TfmErfMolkerei g(db());
     g.SelectAddress(d);
-    EXPECT_TRUE(g.acPostAdr_leer->isEnabled());
+    EXPECT_TRUE(g.acPostAdr_leer()->isEnabled());
     EXPECT_EQ(postTabIcon(g), kvui::IconName(kvui::TkvBild::OK));
     EXPECT_TRUE(g.ReviewMarked());
     {
         BoxRecorder boxes(QStringLiteral("&Ja"));
-        g.acPostAdr_leer->trigger();
+        g.acPostAdr_leer()->trigger();
     }
-    EXPECT_FALSE(g.acPostAdr_leer->isEnabled());
+    EXPECT_FALSE(g.acPostAdr_leer()->isEnabled());
     EXPECT_EQ(postTabIcon(g), kvui::IconName(kvui::TkvBild::Entfernen));
     EXPECT_TRUE(g.Modified());
 }
@@ -321,8 +321,8 @@ TEST_P(MasterDataChoices, CancelAsksOnlyAfterAChange)
     TfmErfMolkerei f(db());
     f.SelectAddress(d);
     f.show();
-    for (int i = 0; i < f.pcDetail->count(); ++i) {
-        f.pcDetail->setCurrentIndex(i);
+    for (int i = 0; i < f.pcDetail()->count(); ++i) {
+        f.pcDetail()->setCurrentIndex(i);
         QApplication::processEvents();
     }
     EXPECT_FALSE(f.Modified());
@@ -348,25 +348,25 @@ TEST_P(MasterDataChoices, ChoosingAnotherRecordAsksBeforeChangesAreDropped)
         f.SelectAddress(id);
         {
             BoxRecorder boxes(QStringLiteral("&Nein"));
-            f.memErf.Edit();
+            f.memErf().Edit();
             EXPECT_TRUE(boxes.texts.isEmpty());
-            f.memErf.Cancel();
+            f.memErf().Cancel();
         }
         f.SetModified(true);
         {
             BoxRecorder boxes(QStringLiteral("&Nein"));
-            EXPECT_THROW(f.memErf.Edit(), kv::EAbort);
+            EXPECT_THROW(f.memErf().Edit(), kv::EAbort);
             EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("Änderungen verwerfen!")});
             EXPECT_TRUE(f.Modified());
-            EXPECT_FALSE(IsEditState(f.memErf.State()));
+            EXPECT_FALSE(IsEditState(f.memErf().State()));
         }
         {
             BoxRecorder boxes(QStringLiteral("&Ja"));
-            f.memErf.Edit();
+            f.memErf().Edit();
             EXPECT_EQ(boxes.texts.size(), 1);
             EXPECT_FALSE(f.Modified());
-            EXPECT_TRUE(IsEditState(f.memErf.State()));
-            f.memErf.Cancel();
+            EXPECT_TRUE(IsEditState(f.memErf().State()));
+            f.memErf().Cancel();
         }
     };
     TfmErfMolkerei dairyEditor(db());
@@ -451,9 +451,9 @@ TEST_P(MasterDataChoices, NewIsOfferedAgainAfterApplyAndAfterDiscarding)
         {
             // choosing again asks and discards
             BoxRecorder boxes(QStringLiteral("&Ja"));
-            f.memErf.Edit();
+            f.memErf().Edit();
             EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("Änderungen verwerfen!")});
-            f.memErf.Cancel();
+            f.memErf().Cancel();
         }
         EXPECT_FALSE(f.Modified());
         EXPECT_TRUE(neu->isEnabled()) << "after discarding";
@@ -483,7 +483,7 @@ TEST_P(MasterDataChoices, NewDairyPutsTheFocusIntoItsFirstField)
     ChildNamed<QPushButton>(&f, "btnNeu")->click();
     QApplication::processEvents();
     ASSERT_GT(f.Molkerei(), 0);
-    EXPECT_EQ(f.pcDetail->currentWidget(), f.tsAdresse);
+    EXPECT_EQ(f.pcDetail()->currentWidget(), f.tsAdresse());
     EXPECT_EQ(f.focusWidget(), f.Rows().Editors().first());
     EXPECT_NE(f.focusWidget(), ChildNamed<QPushButton>(&f, "btnLoeschen"));
 }

@@ -154,7 +154,7 @@ TEST_P(SupplierWindows, TheSupplierEditorOpensFromTheMenuWithEveryPage)
         anmeldung = ChildNamed<QLineEdit>(f, "edAnmeldung")->text();
         anmeldungEnabled = ChildNamed<QPushButton>(f, "btnAnmeldung")->isEnabled();
         okEnabled = f->btnOK()->isEnabled();
-        shotPages(f->pcDetail, f, QStringLiteral("ErfLieferant"));
+        shotPages(f->pcDetail(), f, QStringLiteral("ErfLieferant"));
         Click(f, QStringLiteral("Abbrechen"));
     });
     kvWindowMessages::TEntry entry;
@@ -179,7 +179,7 @@ TEST_P(SupplierWindows, TheSupplierEditorOpensFromTheMenuWithEveryPage)
     EXPECT_FALSE(addrtest::rowsOf(f.get(), "grHistorie").IsEmpty());
     EXPECT_FALSE(ChildNamed<QPushButton>(f.get(), "btnAnmeldung")->isEnabled());
     EXPECT_TRUE(ChildNamed<QPushButton>(f.get(), "btnHistLoeschen")->isEnabled());
-    f->pcDetail->setCurrentWidget(f->tsHistorie);
+    f->pcDetail()->setCurrentWidget(f->tsHistorie());
     shotOf(f.get(), QStringLiteral("ErfLieferant_Historie_Zeile"));
     // a taken number is refused
     member(d, 43);
@@ -254,9 +254,9 @@ TEST_P(SupplierWindows, ANewSupplierReachesTheSampleWindowOnlyOnceCommitted)
 
     // an existing active number shows that supplier, with nothing to save
     auto f = supplierEditor(0);
-    f->memErf.Edit();
-    f->memErf.FieldByName(QStringLiteral("MOLKEREI"))->SetAsInteger(d);
-    f->memErf.Post();
+    f->memErf().Edit();
+    f->memErf().FieldByName(QStringLiteral("MOLKEREI"))->SetAsInteger(d);
+    f->memErf().Post();
     OnNextModal<TfmErfAdresseNeu>([](QWidget *w) {
         static_cast<TfmErfAdresseNeu *>(w)->mem().FieldByName(QStringLiteral("NUMMER"))->SetAsInteger(1234);
         Click(w, QStringLiteral("OK"));
@@ -506,7 +506,7 @@ TEST_P(SupplierWindows, TheRecipientEditorKeepsAreasAndComputesItsSuppliersOnceP
     OnNextModal<TfmErfInfoEmpf>([&](QWidget *w) {
         auto *f = static_cast<TfmErfInfoEmpf *>(w);
         caption = f->windowTitle();
-        shotPages(f->pcDetail, f, QStringLiteral("ErfInfoEmpf"));
+        shotPages(f->pcDetail(), f, QStringLiteral("ErfInfoEmpf"));
         Click(f, QStringLiteral("Abbrechen"));
     });
     kvWindowMessages::Call(kvWindowMessages::TEntry::ErfIEmpf, 2, r);
@@ -539,7 +539,7 @@ TEST_P(SupplierWindows, TheRecipientEditorKeepsAreasAndComputesItsSuppliersOnceP
     const int loads = f.SupplierLoads();
     EXPECT_GE(loads, 1);
     EXPECT_EQ(addrtest::rowsOf(&f, "grIEmpf_Lief").RecordCount(), 1) << "the areas name the supplier's district";
-    f.pcDetail->setCurrentWidget(f.tsAdresse);
+    f.pcDetail()->setCurrentWidget(f.tsAdresse());
     QApplication::processEvents();
     // as the check box does: the row goes into edit state first
     TDataSet &recipient = addrtest::rowsOfField(&f, QStringLiteral("TYP"));
@@ -581,7 +581,7 @@ TEST_P(SupplierWindows, TheRecipientEditorKeepsAreasAndComputesItsSuppliersOnceP
         TfmErfInfoEmpf g(db());
         g.SelectAddress(r);
         g.show();
-        g.pcDetail->setCurrentWidget(g.tsHistorie);
+        g.pcDetail()->setCurrentWidget(g.tsHistorie());
         QApplication::processEvents();
         kvui::TkvGrid *history = ChildNamed<kvui::TkvGrid>(&g, "grHistorie");
         ASSERT_NE(history, nullptr);

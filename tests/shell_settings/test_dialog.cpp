@@ -113,9 +113,9 @@ TEST_P(SettingsDialog, TheKeyGridKeepsTheUsersColumns)
         TfmEinstellungen dlg;
         ASSERT_TRUE(dlg.SelectNode(keyPath("Bearbeitungsgrund")));
         auto *page = dlg.PageOf<TfrPrgSchluessel>();
-        ThvsListeItem *item = page->lcEinst->GetListe(0);
+        ThvsListeItem *item = page->lcEinst()->GetListe(0);
         ASSERT_NE(item, nullptr);
-        kvui::TkvGrid *grid = page->viewEinst;
+        kvui::TkvGrid *grid = page->viewEinst();
         const int name = grid->Model()->ColumnOfField("NAME");
         ASSERT_GE(name, 0);
         EXPECT_EQ(grid->Model()->headerData(name, Qt::Horizontal, Qt::BackgroundRole).value<QColor>(), QColor(192, 220, 192));
@@ -139,7 +139,7 @@ TEST_P(SettingsDialog, TheKeyGridKeepsTheUsersColumns)
     EXPECT_FALSE(ini_.ReadString("Einstellungen", "TfrPrgSchluessel", "").contains("AKTIV"));
     TfmEinstellungen dlg;
     ASSERT_TRUE(dlg.SelectNode(keyPath("Bearbeitungsgrund")));
-    kvui::TkvGrid *grid = dlg.PageOf<TfrPrgSchluessel>()->viewEinst;
+    kvui::TkvGrid *grid = dlg.PageOf<TfrPrgSchluessel>()->viewEinst();
     EXPECT_FALSE(grid->ColumnVisible(grid->Model()->ColumnOfField("AKTIV"))) << "the user's columns again";
     EXPECT_TRUE(grid->ColumnVisible(grid->Model()->ColumnOfField("NAME")));
 }
@@ -152,17 +152,17 @@ TEST_P(SettingsDialog, ANewProcessingReasonGetsTheHighestNumberPlusOne)
     auto *page = dlg.PageOf<TfrPrgSchluessel>();
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->Gruppe(), 2);
-    page->Actions->UpdateActions();
-    EXPECT_TRUE(page->actNeu->isEnabled());
-    page->actNeu->trigger();
-    page->qEinst.FieldByName("NAME")->SetAsString("N");
-    page->qEinst.FieldByName("TXT")->SetAsString("Neu");
-    page->qEinst.Post();
-    EXPECT_EQ(page->qEinst.FieldByName("SCHLUESSEL")->AsInteger(), 16);
+    page->Actions()->UpdateActions();
+    EXPECT_TRUE(page->actNeu()->isEnabled());
+    page->actNeu()->trigger();
+    page->qEinst().FieldByName("NAME")->SetAsString("N");
+    page->qEinst().FieldByName("TXT")->SetAsString("Neu");
+    page->qEinst().Post();
+    EXPECT_EQ(page->qEinst().FieldByName("SCHLUESSEL")->AsInteger(), 16);
     // "Deaktiv" switches the key off and never deletes it
-    page->Actions->UpdateActions();
-    ASSERT_TRUE(page->actLoeschen->isEnabled());
-    page->actLoeschen->trigger();
+    page->Actions()->UpdateActions();
+    ASSERT_TRUE(page->actLoeschen()->isEnabled());
+    page->actLoeschen()->trigger();
     dlg.done(mrOk);
     EXPECT_EQ(count("select count(*) from KV_SCHLUESSEL where GRUPPE=2 and SCHLUESSEL=16 and NAME='N' and AKTIV=0"), 1);
 }
@@ -173,20 +173,20 @@ TEST_P(SettingsDialog, ATakenSignAndAVanishedRowShowTheirOwnMessages)
     TfmEinstellungen dlg;
     ASSERT_TRUE(dlg.SelectNode(keyPath("Bearbeitungsgrund")));
     auto *page = dlg.PageOf<TfrPrgSchluessel>();
-    ASSERT_TRUE(page->qEinst.Locate("SCHLUESSEL", 11));
-    page->qEinst.Edit();
-    page->qEinst.FieldByName("NAME")->SetAsString("A");
-    EXPECT_THROW(page->qEinst.Post(), kv::EAbort);
+    ASSERT_TRUE(page->qEinst().Locate("SCHLUESSEL", 11));
+    page->qEinst().Edit();
+    page->qEinst().FieldByName("NAME")->SetAsString("A");
+    EXPECT_THROW(page->qEinst().Post(), kv::EAbort);
     EXPECT_TRUE(boxes_.has("E: Zeichen schon vorhanden.")) << boxes_.shown.join('|').toStdString();
-    EXPECT_EQ(page->qEinst.State(), dsEdit);
-    page->qEinst.Cancel();
+    EXPECT_EQ(page->qEinst().State(), dsEdit);
+    page->qEinst().Cancel();
     // another connection removed the key meanwhile: not "Zeichen schon vorhanden."
     boxes_.shown.clear();
     exec("delete from KV_SCHLUESSEL where ID=5000004");
-    ASSERT_TRUE(page->qEinst.Locate("SCHLUESSEL", 15));
-    page->qEinst.Edit();
-    page->qEinst.FieldByName("TXT")->SetAsString("geändert");
-    EXPECT_ANY_THROW(page->qEinst.Post());
+    ASSERT_TRUE(page->qEinst().Locate("SCHLUESSEL", 15));
+    page->qEinst().Edit();
+    page->qEinst().FieldByName("TXT")->SetAsString("geändert");
+    EXPECT_ANY_THROW(page->qEinst().Post());
     EXPECT_FALSE(boxes_.has("E: Zeichen schon vorhanden."));
     // leaving the page with the failing row: its message, and the page keeps the focus
     EXPECT_FALSE(dlg.SelectNode("Drucker"));
@@ -204,17 +204,17 @@ TEST_P(SettingsDialog, OkCommitsEveryGroupTogetherAndCancelRollsAllBack)
         TfmEinstellungen dlg;
         ASSERT_TRUE(dlg.SelectNode(keyPath("Bearbeitungsgrund")));
         auto *page = dlg.PageOf<TfrPrgSchluessel>();
-        ASSERT_TRUE(page->qEinst.Locate("SCHLUESSEL", 1));
-        page->qEinst.Edit();
-        page->qEinst.FieldByName("NAME")->SetAsString("AA");
+        ASSERT_TRUE(page->qEinst().Locate("SCHLUESSEL", 1));
+        page->qEinst().Edit();
+        page->qEinst().FieldByName("NAME")->SetAsString("AA");
         ASSERT_TRUE(dlg.SelectNode(keyPath("Testgruppe")));
         EXPECT_EQ(dlg.PageOf<TfrPrgSchluessel>(), page);
         EXPECT_EQ(page->Gruppe(), 90);
-        EXPECT_FALSE(page->actNeu->isEnabled());
-        page->qEinst.First();
-        page->qEinst.Edit();
-        page->qEinst.FieldByName("NAME")->SetAsString("xx");
-        page->qEinst.Post();
+        EXPECT_FALSE(page->actNeu()->isEnabled());
+        page->qEinst().First();
+        page->qEinst().Edit();
+        page->qEinst().FieldByName("NAME")->SetAsString("xx");
+        page->qEinst().Post();
         dlg.done(result);
         const bool ok = result == mrOk;
         EXPECT_EQ(scalar("select NAME from KV_SCHLUESSEL where ID=5000002").toString(), ok ? "AA" : "A");

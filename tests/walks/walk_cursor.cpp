@@ -495,14 +495,14 @@ TEST_P(CursorWalk, NeuInEveryOtherWindowTakesTheKeysIntoTheNewRecord)
             ASSERT_FALSE(ed.isNull()) << "the dairy editor opens";
             ASSERT_TRUE(w.WaitUntil([ed] { return ShownText(FieldOf(ed, QStringLiteral("Name"))) == QLatin1String("Molkerei 330 eG"); }, 3000));
             ASSERT_TRUE(ClickTab(w, ed, QStringLiteral("Web-Nutzer"))) << "the page Web-Nutzer";
-            ASSERT_TRUE(w.WaitUntil([ed] { return ed->grWeb->isVisible() && ed->grWeb->Model()->rowCount() == 1; }, 3000)) << "the dairy's web user";
-            ASSERT_TRUE(w.Click([ed] { return cellInSight(ed->grWeb, 0, QStringLiteral("PASSWORT")); })) << "the old user's password";
-            neuAndType(w, ed->tsWeb, QStringLiteral("meierei331"));
+            ASSERT_TRUE(w.WaitUntil([ed] { return ed->grWeb()->isVisible() && ed->grWeb()->Model()->rowCount() == 1; }, 3000)) << "the dairy's web user";
+            ASSERT_TRUE(w.Click([ed] { return cellInSight(ed->grWeb(), 0, QStringLiteral("PASSWORT")); })) << "the old user's password";
+            neuAndType(w, ed->tsWeb(), QStringLiteral("meierei331"));
             w.Tab();
             w.Type(QStringLiteral("geheim99"));
             w.Tab();
             w.Shot(QStringLiteral("cursor_neu_web"));
-            ASSERT_TRUE(w.Click([ed] { return toolRect(ed->tsWeb, QStringLiteral("Speichern")); })) << "the web users' Speichern";
+            ASSERT_TRUE(w.Click([ed] { return toolRect(ed->tsWeb(), QStringLiteral("Speichern")); })) << "the web users' Speichern";
             NoMessage(w, "the web user saved");
             ASSERT_TRUE(w.Click([ed] { return ButtonRect(ed, QStringLiteral("OK")); })) << "OK";
             NoMessage(w, "the dairy stored");

@@ -213,7 +213,7 @@ TEST_P(EditorWalk, AnAltChordNoKeyTakesTypesNothing)
         w.Settle(300);
         ASSERT_TRUE(w.Gui([ed] { return noAccessKey(ed, u'H'); })) << "Alt+H is no key of the window";
         w.Alt('o');
-        ASSERT_TRUE(w.WaitUntil([ed] { return plain(ed->pcDetail->tabText(ed->pcDetail->currentIndex())) == QStringLiteral("Notiz"); }, 2000));
+        ASSERT_TRUE(w.WaitUntil([ed] { return plain(ed->pcDetail()->tabText(ed->pcDetail()->currentIndex())) == QStringLiteral("Notiz"); }, 2000));
         w.Tab();
         ASSERT_TRUE(w.Gui([] { return qobject_cast<QPlainTextEdit *>(QApplication::focusWidget()) != nullptr; })) << whereAmI();
         w.Type(QStringLiteral("Frisch"));

@@ -228,7 +228,7 @@ TEST_P(PagesWalk, ANewDairysSClassTypedByKeysIsStored)
         ASSERT_TRUE(w.WaitUntil([ed] { return QApplication::activeWindow() == ed; }, 3000));
         w.Type(QStringLiteral("Nordmilch"));
         w.Alt('S');
-        ASSERT_TRUE(w.WaitUntil([ed] { return plain(ed->pcDetail->tabText(ed->pcDetail->currentIndex())) == QStringLiteral("S-Klassen"); }, 2000));
+        ASSERT_TRUE(w.WaitUntil([ed] { return plain(ed->pcDetail()->tabText(ed->pcDetail()->currentIndex())) == QStringLiteral("S-Klassen"); }, 2000));
         w.Tab();
         w.Key(Qt::Key_Insert);
         w.Type(QStringLiteral("1"));
@@ -258,7 +258,7 @@ TEST_P(PagesWalk, TheArrowKeysGoThroughEveryPageOfTheDairyEditor)
         const QPointer<TfmErfMolkerei> ed = w.WaitForWindow<TfmErfMolkerei>();
         ASSERT_FALSE(ed.isNull()) << "the dairy editor opens";
         w.Settle(300);
-        const QPointer<QTabWidget> pages = w.Gui([ed] { return static_cast<QTabWidget *>(ed->pcDetail); });
+        const QPointer<QTabWidget> pages = w.Gui([ed] { return static_cast<QTabWidget *>(ed->pcDetail()); });
         const int n = w.Gui([pages] { return pages->count(); });
         QStringList wrong;
         const auto caption = [&w, pages](int i) { return w.Gui([pages, i] { return plain(pages->tabText(i)); }); };

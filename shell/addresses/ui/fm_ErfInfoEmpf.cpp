@@ -93,30 +93,30 @@ TfmErfInfoEmpf::TfmErfInfoEmpf(kv::fb::Database &db, QWidget *owner) : TfmcErfAd
 
     // ---- header ----
     sbErf.SetDatabase(&db, &Tr());
-    sbErf.SetDataSet(&memErf);
+    sbErf.SetDataSet(&memErf());
     ThvsFIBSearchItem &item = sbErf.AddItem(QStringLiteral("ID"), QStringLiteral("TkvsAdresse"));
     if (auto *a = dynamic_cast<TkvsAdresse *>(item.Properties())) {
         a->SetUmfang(TKVAdresse::adInfoEmpf);
         a->SetAnzeige(TKVAdrAnzeige::aaNrKurzname);
     }
-    edIEmpf = hvsFIBSearchBox_ui::CreateEdit(item, &srcErf, pnlHeader);
-    SearchEdit = edIEmpf;
-    btnNeu = new QPushButton(QStringLiteral("Neu"), pnlHeader);
+    edIEmpf = hvsFIBSearchBox_ui::CreateEdit(item, &srcErf(), pnlHeader());
+    SetSearchEdit(edIEmpf);
+    btnNeu = new QPushButton(QStringLiteral("Neu"), pnlHeader());
     btnNeu->setObjectName(QStringLiteral("btnNeu"));
     btnNeu->setToolTip(QStringLiteral("neuer Informationsempfänger"));
-    btnLoeschen = new QPushButton(QStringLiteral("Löschen"), pnlHeader);
+    btnLoeschen = new QPushButton(QStringLiteral("Löschen"), pnlHeader());
     btnLoeschen->setToolTip(QStringLiteral("Informationsempfänger löschen"));
-    btnNummer = new QPushButton(QStringLiteral("Nummer"), pnlHeader);
+    btnNummer = new QPushButton(QStringLiteral("Nummer"), pnlHeader());
     btnNummer->setToolTip(QStringLiteral("Informationsempfängernummer korrigieren"));
-    auto *hl = static_cast<QHBoxLayout *>(pnlHeader->layout());
-    hl->addWidget(new QLabel(QStringLiteral("Info-Empf."), pnlHeader));
+    auto *hl = static_cast<QHBoxLayout *>(pnlHeader()->layout());
+    hl->addWidget(new QLabel(QStringLiteral("Info-Empf."), pnlHeader()));
     hl->addWidget(edIEmpf, 1);
     for (QPushButton *b : {btnNeu, btnLoeschen, btnNummer})
         hl->addWidget(b);
     NewRecordButton(btnNeu, [this] { NeuerIEmpf(); });
     connect(btnLoeschen, &QPushButton::clicked, this, kvui::Slot([this] { LoeschenIEmpf(); }));
     connect(btnNummer, &QPushButton::clicked, this, kvui::Slot([this] { NummerKorrigieren(); }));
-    memErf.FieldByName(QStringLiteral("ID"))->OnChange = [this](TField &f) {
+    memErf().FieldByName(QStringLiteral("ID"))->OnChange = [this](TField &f) {
         const int id = f.IsNull() ? 0 : f.AsInteger();
         if (id != iempf_)
             loadRecipient(id);
@@ -133,8 +133,8 @@ TfmErfInfoEmpf::TfmErfInfoEmpf(kv::fb::Database &db, QWidget *owner) : TfmcErfAd
     WatchDataSet(srcIEmpf);
     qIEmpf.BeforePost = [](TDataSet &ds) { ds.FieldByName(QStringLiteral("JOB"))->SetAsInteger(Job()); };
     {
-        kvui::TkvEditorRows rows = kvui::BuildEditorRows(kvui::FieldSubset(RecipientFields, {"KREIS_AKTIV"}), &srcIEmpf, tsAdresse);
-        static_cast<QVBoxLayout *>(tsAdresse->layout())->addLayout(rows.Layout);
+        kvui::TkvEditorRows rows = kvui::BuildEditorRows(kvui::FieldSubset(RecipientFields, {"KREIS_AKTIV"}), &srcIEmpf, tsAdresse());
+        static_cast<QVBoxLayout *>(tsAdresse()->layout())->addLayout(rows.Layout);
     }
 
     // ---- page "&Einstellungen" ----
@@ -257,7 +257,7 @@ TfmErfInfoEmpf::TfmErfInfoEmpf(kv::fb::Database &db, QWidget *owner) : TfmcErfAd
         connect(grid->View(), &QAbstractItemView::doubleClicked, this, kvui::Slot([this](const QModelIndex &) { InfoLieferant(); }));
     }
     Messages.On(WM_IEMPF_LIEFERANTEN, [this](kvui::TMessage &m) { suppliersMessage(m.WParam); });
-    connect(pcDetail, &QTabWidget::currentChanged, this, [this](int) { kvui::PostMessage(this, WM_IEMPF_LIEFERANTEN, 0, 0); });
+    connect(pcDetail(), &QTabWidget::currentChanged, this, [this](int) { kvui::PostMessage(this, WM_IEMPF_LIEFERANTEN, 0, 0); });
 
     // ---- page "L&isten" ----
     tsListen = AddPage(QStringLiteral("L&isten"), 3);
@@ -277,7 +277,7 @@ TfmErfInfoEmpf::TfmErfInfoEmpf(kv::fb::Database &db, QWidget *owner) : TfmcErfAd
                     text = f.IsNull() ? QString() : QStringLiteral("%1").arg(f.AsInteger(), 5, 10, QLatin1Char('0'));
                 };
         };
-        auto *grid = new kvui::TkvGrid(tsHistorie);
+        auto *grid = new kvui::TkvGrid(tsHistorie());
         grid->setObjectName(QStringLiteral("grHistorie"));
         grid->SetDataSource(&srcHistorie);
         QList<kvui::TkvColumn> cols = gridColumns(RecipientFields, {"H$_ZEIT", "NUMMER", "KREIS_AKTIV", "SIGNUM"});
@@ -302,7 +302,7 @@ TfmErfInfoEmpf::TfmErfInfoEmpf(kv::fb::Database &db, QWidget *owner) : TfmcErfAd
         grid->SetBands({{}, {.Caption = QStringLiteral("ADIS-Ausgabe")}, {}});
         grid->SetColumns(cols);
         grid->SetReadOnly(true);
-        tsHistorie->layout()->addWidget(grid);
+        tsHistorie()->layout()->addWidget(grid);
     }
 
     struct ButtonLink : TDataLink {
@@ -506,7 +506,7 @@ void TfmErfInfoEmpf::suppliersMessage(qintptr wParam)
 {
     if (wParam == 1)
         qIEmpf_Lief.Close();
-    if (pcDetail->currentWidget() != tsLieferanten || qIEmpf_Lief.Active() || iempf_ <= 0)
+    if (pcDetail()->currentWidget() != tsLieferanten || qIEmpf_Lief.Active() || iempf_ <= 0)
         return;
     hvs_dbtools::RunWithWaitForm([this] {
         // the procedure sees what is pending in the transaction; the loaded row waits in insert state

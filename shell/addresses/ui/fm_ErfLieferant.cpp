@@ -168,16 +168,16 @@ TfmErfLieferant::TfmErfLieferant(kv::fb::Database &db, QWidget *owner) : TfmcErf
 
 void TfmErfLieferant::buildHeader(kv::fb::Database &db)
 {
-    memErf.Close();
-    memErf.AddField(QStringLiteral("MOLKEREI"), ftInteger);
-    memErf.AddField(QStringLiteral("LIEFERANT"), ftInteger);
-    memErf.AddField(QStringLiteral("L_PROBE_TOUR"), ftString, 25);
-    memErf.AddField(QStringLiteral("L_PROBE"), ftDate);
-    memErf.FieldByName(QStringLiteral("ID"))->Required = false;
-    memErf.Open();
-    memErf.Append();
+    memErf().Close();
+    memErf().AddField(QStringLiteral("MOLKEREI"), ftInteger);
+    memErf().AddField(QStringLiteral("LIEFERANT"), ftInteger);
+    memErf().AddField(QStringLiteral("L_PROBE_TOUR"), ftString, 25);
+    memErf().AddField(QStringLiteral("L_PROBE"), ftDate);
+    memErf().FieldByName(QStringLiteral("ID"))->Required = false;
+    memErf().Open();
+    memErf().Append();
     sbErf.SetDatabase(&db, &Tr());
-    sbErf.SetDataSet(&memErf);
+    sbErf.SetDataSet(&memErf());
     ThvsFIBSearchItem &mItem = sbErf.AddItem(QStringLiteral("MOLKEREI"), QStringLiteral("TkvsAdresse"));
     if (auto *a = dynamic_cast<TkvsAdresse *>(mItem.Properties())) {
         a->SetUmfang(TKVAdresse::adMolkerei);
@@ -188,11 +188,11 @@ void TfmErfLieferant::buildHeader(kv::fb::Database &db)
         a->SetUmfang(TKVAdresse::adLieferant);
         a->SetAnzeige(TKVAdrAnzeige::aaNrKurzname);
     }
-    edMolkerei = hvsFIBSearchBox_ui::CreateEdit(mItem, &srcErf, pnlHeader);
-    edLieferant = hvsFIBSearchBox_ui::CreateEdit(lItem, &srcErf, pnlHeader);
-    SearchEdit = edLieferant;
+    edMolkerei = hvsFIBSearchBox_ui::CreateEdit(mItem, &srcErf(), pnlHeader());
+    edLieferant = hvsFIBSearchBox_ui::CreateEdit(lItem, &srcErf(), pnlHeader());
+    SetSearchEdit(edLieferant);
     auto readOnlyEdit = [this](int width) {
-        auto *e = new QLineEdit(pnlHeader);
+        auto *e = new QLineEdit(pnlHeader());
         e->setReadOnly(true);
         e->setFocusPolicy(Qt::ClickFocus);
         e->setFixedWidth(width);
@@ -204,7 +204,7 @@ void TfmErfLieferant::buildHeader(kv::fb::Database &db)
     edAbmeldung = readOnlyEdit(70);
     edLProbe = readOnlyEdit(170);
     auto button = [this](const QString &text, const QString &hint) {
-        auto *b = new QPushButton(text, pnlHeader);
+        auto *b = new QPushButton(text, pnlHeader());
         b->setToolTip(hint);
         return b;
     };
@@ -219,27 +219,27 @@ void TfmErfLieferant::buildHeader(kv::fb::Database &db)
     btnInfo = button(QStringLiteral("Info"), QStringLiteral("Info Lieferant"));
     auto *grid = new QGridLayout;
     grid->setContentsMargins(0, 0, 0, 0);
-    grid->addWidget(new QLabel(QStringLiteral("Molkerei"), pnlHeader), 0, 0);
+    grid->addWidget(new QLabel(QStringLiteral("Molkerei"), pnlHeader()), 0, 0);
     grid->addWidget(edMolkerei, 0, 1);
     grid->addWidget(btnMolkerei, 0, 2);
-    grid->addWidget(new QLabel(QStringLiteral("Anmeldung"), pnlHeader), 0, 3);
+    grid->addWidget(new QLabel(QStringLiteral("Anmeldung"), pnlHeader()), 0, 3);
     grid->addWidget(edAnmeldung, 0, 4);
-    grid->addWidget(new QLabel(QStringLiteral("Abmeldung"), pnlHeader), 0, 5);
+    grid->addWidget(new QLabel(QStringLiteral("Abmeldung"), pnlHeader()), 0, 5);
     grid->addWidget(edAbmeldung, 0, 6);
-    grid->addWidget(new QLabel(QStringLiteral("Lieferant"), pnlHeader), 1, 0);
+    grid->addWidget(new QLabel(QStringLiteral("Lieferant"), pnlHeader()), 1, 0);
     grid->addWidget(edLieferant, 1, 1);
     grid->addWidget(btnAuswahl, 1, 2);
-    grid->addWidget(new QLabel(QStringLiteral("letzte U-Ergebnis"), pnlHeader), 1, 3);
+    grid->addWidget(new QLabel(QStringLiteral("letzte U-Ergebnis"), pnlHeader()), 1, 3);
     grid->addWidget(edLProbe, 1, 4, 1, 3);
     auto *bar = new QHBoxLayout;
     for (QPushButton *b : {btnNeu, btnAbmelden, btnNummer, btnMolkWechsel, btnAnmeldung, btnAbmLoeschen, btnInfo})
         bar->addWidget(b);
     bar->addStretch();
     grid->addLayout(bar, 2, 0, 1, 7);
-    auto *hl = static_cast<QHBoxLayout *>(pnlHeader->layout());
+    auto *hl = static_cast<QHBoxLayout *>(pnlHeader()->layout());
     hl->addLayout(grid, 1);
-    memErf.FieldByName(QStringLiteral("MOLKEREI"))->OnChange = [this](TField &) { dairyChanged(); };
-    memErf.FieldByName(QStringLiteral("ID"))->OnChange = [this](TField &) { headerChanged(); };
+    memErf().FieldByName(QStringLiteral("MOLKEREI"))->OnChange = [this](TField &) { dairyChanged(); };
+    memErf().FieldByName(QStringLiteral("ID"))->OnChange = [this](TField &) { headerChanged(); };
     NewRecordButton(btnNeu, [this] { NeuerLieferant(); });
     connect(btnAbmelden, &QPushButton::clicked, this, kvui::Slot([this] { Abmelden(); }));
     connect(btnNummer, &QPushButton::clicked, this, kvui::Slot([this] { NummerKorrigieren(); }));
@@ -277,18 +277,18 @@ void TfmErfLieferant::buildSupplierRow(kv::fb::Database &db)
                 f->Clear();
         }
         if (ds.FieldByName(QStringLiteral("ADIS_BEREITST"))->AsInteger() == 1 && ds.FieldByName(QStringLiteral("MAILBOXFACH"))->IsNull()) {
-            pcDetail->setCurrentWidget(tsEinstellungen);
+            pcDetail()->setCurrentWidget(tsEinstellungen);
             ds.FieldByName(QStringLiteral("MAILBOXFACH"))->FocusControl();
             throw EkvExceptionEingabe(this, QStringLiteral("Eingabe Mailboxfach fehlt."));
         }
         ds.FieldByName(QStringLiteral("JOB"))->SetAsInteger(Job());
     };
     // the address page: the supplier's numbers and the customer number of the address
-    kvui::TkvEditorRows rows = kvui::BuildEditorRows(pick(SupplierFields, {"TSKNR", "MLPNR", "EUNR"}), &srcLieferant, tsAdresse);
-    static_cast<QVBoxLayout *>(tsAdresse->layout())->addLayout(rows.Layout);
+    kvui::TkvEditorRows rows = kvui::BuildEditorRows(pick(SupplierFields, {"TSKNR", "MLPNR", "EUNR"}), &srcLieferant, tsAdresse());
+    static_cast<QVBoxLayout *>(tsAdresse()->layout())->addLayout(rows.Layout);
     static const kvui::TkvFieldTable knr = {{.FieldName = "NUMMER", .Caption = "Kunden-Nr.", .Width = 100}};
-    kvui::TkvEditorRows k = kvui::BuildEditorRows(knr, &Source(), tsAdresse);
-    static_cast<QVBoxLayout *>(tsAdresse->layout())->addLayout(k.Layout);
+    kvui::TkvEditorRows k = kvui::BuildEditorRows(knr, &Source(), tsAdresse());
+    static_cast<QVBoxLayout *>(tsAdresse()->layout())->addLayout(k.Layout);
 }
 
 void TfmErfLieferant::buildDataSets(kv::fb::Database &db)
@@ -457,14 +457,14 @@ void TfmErfLieferant::buildLetterPage(kv::fb::Database &db, bool warn)
 // "Historie": the membership's earlier versions.
 void TfmErfLieferant::buildHistoryPage()
 {
-    auto *grid = new kvui::TkvGrid(tsHistorie);
+    auto *grid = new kvui::TkvGrid(tsHistorie());
     grid->setObjectName(QStringLiteral("grHistorie"));
     grid->SetDataSource(&srcHistorie);
     grid->SetColumns(kvui::GridColumns(pick(SupplierFields, {"H$_ZEIT", "M_NUMMER", "NUMMER", "ANMELDUNG", "ABMELDUNG", "SIGNUM"})));
     grid->SetReadOnly(true);
-    tsHistorie->layout()->addWidget(grid);
-    btnHistLoeschen = new QPushButton(QStringLiteral("letzte Änderung löschen"), tsHistorie);
-    tsHistorie->layout()->addWidget(btnHistLoeschen);
+    tsHistorie()->layout()->addWidget(grid);
+    btnHistLoeschen = new QPushButton(QStringLiteral("letzte Änderung löschen"), tsHistorie());
+    tsHistorie()->layout()->addWidget(btnHistLoeschen);
     connect(btnHistLoeschen, &QPushButton::clicked, this, kvui::Slot([this] { LetzteAenderungLoeschen(); }));
 }
 
@@ -488,7 +488,7 @@ void TfmErfLieferant::dairyChanged()
 {
     if (Loading())
         return;
-    TField *m = memErf.FieldByName(QStringLiteral("MOLKEREI"));
+    TField *m = memErf().FieldByName(QStringLiteral("MOLKEREI"));
     const int dairy = m->IsNull() ? 0 : m->AsInteger();
     if (dairy == sbErf.Molkerei())
         return;
@@ -497,8 +497,8 @@ void TfmErfLieferant::dairyChanged()
         a->SetMolkerei(dairy);
     liefMolk_ = lieferant_ = 0;
     molkerei_ = dairy;
-    if (!memErf.FieldByName(QStringLiteral("ID"))->IsNull())
-        memErf.FieldByName(QStringLiteral("ID"))->Clear();
+    if (!memErf().FieldByName(QStringLiteral("ID"))->IsNull())
+        memErf().FieldByName(QStringLiteral("ID"))->Clear();
     updateButtons();
 }
 
@@ -506,12 +506,12 @@ void TfmErfLieferant::headerChanged()
 {
     if (Loading())
         return;
-    TField *idField = memErf.FieldByName(QStringLiteral("ID"));
+    TField *idField = memErf().FieldByName(QStringLiteral("ID"));
     const int id = idField->IsNull() ? 0 : idField->AsInteger();
     if (id < 1) {
         SetLoading(true);
         const auto done = qScopeGuard([this] { SetLoading(false); });
-        memErf.FieldByName(QStringLiteral("LIEFERANT"))->Clear();
+        memErf().FieldByName(QStringLiteral("LIEFERANT"))->Clear();
         liefMolk_ = lieferant_ = 0;
         kopf_ = {};
         ClearAddress();
@@ -529,15 +529,15 @@ void TfmErfLieferant::loadMembership(int id)
     {
         SetLoading(true);
         const auto done = qScopeGuard([this] { SetLoading(false); });
-        if (!IsEditState(memErf.State()))
-            memErf.Edit();
-        memErf.FieldByName(QStringLiteral("MOLKEREI"))->SetAsInteger(kopf_.Molkerei);
-        memErf.FieldByName(QStringLiteral("LIEFERANT"))->SetAsInteger(kopf_.Lieferant);
-        memErf.FieldByName(QStringLiteral("L_PROBE_TOUR"))->SetAsString(kopf_.LProbeTour);
+        if (!IsEditState(memErf().State()))
+            memErf().Edit();
+        memErf().FieldByName(QStringLiteral("MOLKEREI"))->SetAsInteger(kopf_.Molkerei);
+        memErf().FieldByName(QStringLiteral("LIEFERANT"))->SetAsInteger(kopf_.Lieferant);
+        memErf().FieldByName(QStringLiteral("L_PROBE_TOUR"))->SetAsString(kopf_.LProbeTour);
         if (kopf_.LProbe.isValid())
-            memErf.FieldByName(QStringLiteral("L_PROBE"))->SetAsDate(kopf_.LProbe);
+            memErf().FieldByName(QStringLiteral("L_PROBE"))->SetAsDate(kopf_.LProbe);
         else
-            memErf.FieldByName(QStringLiteral("L_PROBE"))->Clear();
+            memErf().FieldByName(QStringLiteral("L_PROBE"))->Clear();
     }
     liefMolk_ = id;
     molkerei_ = kopf_.Molkerei;
@@ -585,9 +585,9 @@ void TfmErfLieferant::selectMembership(int id)
     SetLoading(true);
     {
         const auto done = qScopeGuard([this] { SetLoading(false); });
-        if (!IsEditState(memErf.State()))
-            memErf.Edit();
-        memErf.FieldByName(QStringLiteral("ID"))->SetAsInteger(id);
+        if (!IsEditState(memErf().State()))
+            memErf().Edit();
+        memErf().FieldByName(QStringLiteral("ID"))->SetAsInteger(id);
     }
     loadMembership(id);
 }
@@ -740,9 +740,9 @@ void TfmErfLieferant::updateButtons()
 bool TfmErfLieferant::leaveHeader()
 {
     // a pending input in "Lieferant" is completed first
-    if (IsEditState(memErf.State())) {
+    if (IsEditState(memErf().State())) {
         try {
-            memErf.Post();
+            memErf().Post();
         } catch (const kv::EAbort &) {
             return false;
         }
@@ -843,9 +843,9 @@ void TfmErfLieferant::Abmelden()
         SetLoading(true);
         {
             const auto done = qScopeGuard([this] { SetLoading(false); });
-            if (!IsEditState(memErf.State()))
-                memErf.Edit();
-            memErf.FieldByName(QStringLiteral("MOLKEREI"))->SetAsInteger(dairy);
+            if (!IsEditState(memErf().State()))
+                memErf().Edit();
+            memErf().FieldByName(QStringLiteral("MOLKEREI"))->SetAsInteger(dairy);
         }
         molkerei_ = dairy;
         sbErf.SetMolkerei(dairy);
@@ -920,10 +920,10 @@ void TfmErfLieferant::AuswahlLieferant()
     const int id = fm_AuswLieferant::Execute(Db(), molkerei_);
     if (id <= 0)
         return;
-    if (!IsEditState(memErf.State()))
-        memErf.Edit();
-    memErf.FieldByName(QStringLiteral("LIEFERANT"))->Clear();
-    memErf.FieldByName(QStringLiteral("ID"))->SetAsInteger(id);
+    if (!IsEditState(memErf().State()))
+        memErf().Edit();
+    memErf().FieldByName(QStringLiteral("LIEFERANT"))->Clear();
+    memErf().FieldByName(QStringLiteral("ID"))->SetAsInteger(id);
 }
 
 void TfmErfLieferant::InfoLieferant()
@@ -1006,8 +1006,8 @@ void TfmErfLieferant::postSettings()
 
 void TfmErfLieferant::PostEdit()
 {
-    if (IsEditState(memErf.State()))
-        memErf.Post();
+    if (IsEditState(memErf().State()))
+        memErf().Post();
     if (liefMolk_ > 0) {
         postSettings();
         if (qLieferant.Active() && IsEditState(qLieferant.State()))
@@ -1053,10 +1053,10 @@ void TfmErfLieferant::CancelEdit()
         kopf_ = {};
         SetLoading(true);
         const auto done = qScopeGuard([this] { SetLoading(false); });
-        if (!IsEditState(memErf.State()))
-            memErf.Edit();
+        if (!IsEditState(memErf().State()))
+            memErf().Edit();
         if (dairy > 0)
-            memErf.FieldByName(QStringLiteral("MOLKEREI"))->SetAsInteger(dairy);
+            memErf().FieldByName(QStringLiteral("MOLKEREI"))->SetAsInteger(dairy);
         molkerei_ = dairy;
         ClearAddress();
     }
@@ -1093,9 +1093,9 @@ void TfmErfLieferant::DoAfterCreate()
         return;
     }
     const int dairy = Hvs_ini::IniFile().ReadInteger(QString::fromLatin1(fm_ErfLieferant::NeuerLieferant), QStringLiteral("Molkerei"), 0);
-    if (!IsEditState(memErf.State()))
-        memErf.Edit();
-    memErf.FieldByName(QStringLiteral("MOLKEREI"))->SetAsInteger(dairy);
+    if (!IsEditState(memErf().State()))
+        memErf().Edit();
+    memErf().FieldByName(QStringLiteral("MOLKEREI"))->SetAsInteger(dairy);
     NeuerLieferant();
 }
 

@@ -131,8 +131,8 @@ TfmErfMolkerei::TfmErfMolkerei(kv::fb::Database &db, QWidget *owner) : TfmcErfAd
     tsInfobriefe = AddPage(QStringLiteral("&Notif.-/Infobriefe"), 5);
     tsListen = AddPage(QStringLiteral("&Listen"), 6);
     // a dairy keeps no history: the page goes (a hidden tab at the end throws the bar's scrolling off)
-    pcDetail->removeTab(pcDetail->indexOf(tsHistorie));
-    tsHistorie->hide();
+    pcDetail()->removeTab(pcDetail()->indexOf(tsHistorie()));
+    tsHistorie()->hide();
 
     buildTakeoverPage();
     buildOptionsPage(db);
@@ -147,10 +147,10 @@ TfmErfMolkerei::TfmErfMolkerei(kv::fb::Database &db, QWidget *owner) : TfmcErfAd
         {cbAlleListen, "cbAlleListen"}};
     for (const auto &[part, name] : parts)
         part->setObjectName(QString::fromLatin1(name));
-    connect(pcDetail, &QTabWidget::currentChanged, this, kvui::Slot([this](int) {
-                if (pcDetail->currentWidget() != tsDatenuebernahme && memPUebern_Art.Active() && IsEditState(memPUebern_Art.State()))
+    connect(pcDetail(), &QTabWidget::currentChanged, this, kvui::Slot([this](int) {
+                if (pcDetail()->currentWidget() != tsDatenuebernahme && memPUebern_Art.Active() && IsEditState(memPUebern_Art.State()))
                     memPUebern_Art.Post();
-                if (pcDetail->currentWidget() != tsSKlassen) {
+                if (pcDetail()->currentWidget() != tsSKlassen) {
                     if (qMolk_Skl.Active() && IsEditState(qMolk_Skl.State()))
                         qMolk_Skl.Post();
                     if (qMolk_SKL_ART.Active() && IsEditState(qMolk_SKL_ART.State()))
@@ -162,7 +162,7 @@ TfmErfMolkerei::TfmErfMolkerei(kv::fb::Database &db, QWidget *owner) : TfmcErfAd
     for (const auto &[page, first] : {std::pair{tsDatenuebernahme, "edM_GPKT_STORNO"}, std::pair{tsEinstellung, "edSKLASSE"},
                                       std::pair{tsSKlassen, "grSkl"}})
         if (QWidget *w = page->findChild<QWidget *>(QLatin1String(first)))
-            pcDetail->SetFirstField(page, w);
+            pcDetail()->SetFirstField(page, w);
     struct ButtonLink : TDataLink {
         TfmErfMolkerei *form;
         void EditingChanged() override { form->updateButtons(); }
@@ -190,31 +190,31 @@ QPushButton *TfmErfMolkerei::laborstandardButton(const QString &group)
 void TfmErfMolkerei::buildHeader(kv::fb::Database &db)
 {
     sbErf.SetDatabase(&db, &Tr());
-    sbErf.SetDataSet(&memErf);
+    sbErf.SetDataSet(&memErf());
     ThvsFIBSearchItem &erfItem = sbErf.AddItem(QStringLiteral("ID"), QStringLiteral("TkvsAdresse"));
     if (auto *a = dynamic_cast<TkvsAdresse *>(erfItem.Properties())) {
         a->SetUmfang(TKVAdresse::adMolkerei);
         a->SetAnzeige(TKVAdrAnzeige::aaNrKurzname);
     }
-    edMolkerei = hvsFIBSearchBox_ui::CreateEdit(erfItem, &srcErf, pnlHeader);
-    SearchEdit = edMolkerei;
-    auto *lMolkerei = new QLabel(QStringLiteral("Molkerei"), pnlHeader);
+    edMolkerei = hvsFIBSearchBox_ui::CreateEdit(erfItem, &srcErf(), pnlHeader());
+    SetSearchEdit(edMolkerei);
+    auto *lMolkerei = new QLabel(QStringLiteral("Molkerei"), pnlHeader());
     lMolkerei->setBuddy(edMolkerei);
-    lAnzLieferanten = new QLabel(pnlHeader);
-    btnNeu = new QPushButton(QStringLiteral("Neu"), pnlHeader);
+    lAnzLieferanten = new QLabel(pnlHeader());
+    btnNeu = new QPushButton(QStringLiteral("Neu"), pnlHeader());
     btnNeu->setToolTip(QStringLiteral("neue Molkerei"));
-    btnLoeschen = new QPushButton(QStringLiteral("Löschen"), pnlHeader);
+    btnLoeschen = new QPushButton(QStringLiteral("Löschen"), pnlHeader());
     btnLoeschen->setToolTip(QStringLiteral("Molkerei löschen"));
-    auto *hl = static_cast<QHBoxLayout *>(pnlHeader->layout());
+    auto *hl = static_cast<QHBoxLayout *>(pnlHeader()->layout());
     hl->addWidget(lMolkerei);
     hl->addWidget(edMolkerei, 1);
-    hl->addWidget(new QLabel(QStringLiteral("Anz. Lieferanten"), pnlHeader));
+    hl->addWidget(new QLabel(QStringLiteral("Anz. Lieferanten"), pnlHeader()));
     hl->addWidget(lAnzLieferanten);
     hl->addWidget(btnNeu);
     hl->addWidget(btnLoeschen);
     NewRecordButton(btnNeu, [this] { NeueMolkerei(); });
     connect(btnLoeschen, &QPushButton::clicked, this, kvui::Slot([this] { LoeschenMolkerei(); }));
-    memErf.FieldByName(QStringLiteral("ID"))->OnChange = [this](TField &f) {
+    memErf().FieldByName(QStringLiteral("ID"))->OnChange = [this](TField &f) {
         const int id = f.IsNull() ? 0 : f.AsInteger();
         if (id != molkerei_)
             loadDairy(id);

@@ -99,9 +99,9 @@ TfmcErfAdresse::TfmcErfAdresse(kv::fb::Database &db, QWidget *owner)
     ToolBar()->hide();
     SetApplyButton(true);
 
-    memErf.AddField(QStringLiteral("ID"), ftInteger)->Required = true;
-    srcErf.SetDataSet(&memErf);
-    memErf.BeforeEdit = [this](TDataSet &) {
+    memErf_.AddField(QStringLiteral("ID"), ftInteger)->Required = true;
+    srcErf_.SetDataSet(&memErf_);
+    memErf_.BeforeEdit = [this](TDataSet &) {
         if (!Modified())
             return;
         if (!HVS_Str::YesNoQuestion(QStringLiteral("Änderungen verwerfen!"), true))
@@ -109,93 +109,93 @@ TfmcErfAdresse::TfmcErfAdresse(kv::fb::Database &db, QWidget *owner)
         CancelEdit();
     };
 
-    pnlHeader = new QWidget(this);
-    pnlHeader->setLayout(new QHBoxLayout);
-    pnlHeader->layout()->setContentsMargins(0, 0, 0, 0);
+    pnlHeader_ = new QWidget(this);
+    pnlHeader_->setLayout(new QHBoxLayout);
+    pnlHeader_->layout()->setContentsMargins(0, 0, 0, 0);
 
-    pcDetail = new kvui::TkvPageControl(this);
-    tsAdresse = AddPage(QStringLiteral("&Adresse"));
+    pcDetail_ = new kvui::TkvPageControl(this);
+    tsAdresse_ = AddPage(QStringLiteral("&Adresse"));
     // the address lines scroll: with the editor's own lines below them they are taller than a
     // small screen
-    auto *adrScroll = new QScrollArea(tsAdresse);
+    auto *adrScroll = new QScrollArea(tsAdresse_);
     adrScroll->setObjectName(QStringLiteral("sbAdresszeilen"));
     adrScroll->setFrameShape(QFrame::NoFrame);
     adrScroll->setWidgetResizable(true);
     adrScroll->setWidget(RowsPanel());
-    tsAdresse->layout()->addWidget(adrScroll);
-    tsPostAdr = AddPage(QStringLiteral("&Postanschrift"));
+    tsAdresse_->layout()->addWidget(adrScroll);
+    tsPostAdr_ = AddPage(QStringLiteral("&Postanschrift"));
     // Alt+W and Alt+N are "&Warnbriefe" and "&Notif.-/Infobriefe" of the dairy and the supplier
-    tsWeb = AddPage(QStringLiteral("Web-N&utzer"));
-    tsNotiz = AddPage(QStringLiteral("N&otiz"));
-    tsHistorie = AddPage(QStringLiteral("&Historie"));
-    AddHeader(pnlHeader);
-    SetRowsArea(pcDetail);
+    tsWeb_ = AddPage(QStringLiteral("Web-N&utzer"));
+    tsNotiz_ = AddPage(QStringLiteral("N&otiz"));
+    tsHistorie_ = AddPage(QStringLiteral("&Historie"));
+    AddHeader(pnlHeader_);
+    SetRowsArea(pcDetail_);
 
     // postal address: the same kinds of lines on their own record
     for (const QString &f : QStringList{"ID"} + kPostFields)
-        memPostAdr.AddField(f, f == QLatin1String("ID") ? ftInteger : ftString, f == QLatin1String("ID") ? 0 : 50);
-    srcPostAdr.SetDataSet(&memPostAdr);
+        memPostAdr_.AddField(f, f == QLatin1String("ID") ? ftInteger : ftString, f == QLatin1String("ID") ? 0 : 50);
+    srcPostAdr_.SetDataSet(&memPostAdr_);
     const kvui::TkvFieldTable postFields = editorSubset(Fields, kPostFields);
-    postRows_ = kvui::BuildEditorRows(postFields, &srcPostAdr, tsPostAdr);
+    postRows_ = kvui::BuildEditorRows(postFields, &srcPostAdr_, tsPostAdr_);
     const kvui::TkvEditorRows &postRows = postRows_;
-    static_cast<QVBoxLayout *>(tsPostAdr->layout())->addLayout(postRows.Layout);
-    auto *btnPostLeer = new QPushButton(QStringLiteral("Postanschrift leeren"), tsPostAdr);
-    tsPostAdr->layout()->addWidget(btnPostLeer);
-    acPostAdr_leer = new QAction(QStringLiteral("Postanschrift leeren"), this);
-    connect(btnPostLeer, &QPushButton::clicked, acPostAdr_leer, &QAction::trigger);
-    connect(acPostAdr_leer, &QAction::changed, btnPostLeer, [this, btnPostLeer] { btnPostLeer->setEnabled(acPostAdr_leer->isEnabled()); });
-    connect(acPostAdr_leer, &QAction::triggered, this, kvui::Slot([this] { clearPostAdr(); }));
-    memPostAdr.AfterInsert = [this](TDataSet &ds) {
+    static_cast<QVBoxLayout *>(tsPostAdr_->layout())->addLayout(postRows.Layout);
+    auto *btnPostLeer = new QPushButton(QStringLiteral("Postanschrift leeren"), tsPostAdr_);
+    tsPostAdr_->layout()->addWidget(btnPostLeer);
+    acPostAdr_leer_ = new QAction(QStringLiteral("Postanschrift leeren"), this);
+    connect(btnPostLeer, &QPushButton::clicked, acPostAdr_leer_, &QAction::trigger);
+    connect(acPostAdr_leer_, &QAction::changed, btnPostLeer, [this, btnPostLeer] { btnPostLeer->setEnabled(acPostAdr_leer_->isEnabled()); });
+    connect(acPostAdr_leer_, &QAction::triggered, this, kvui::Slot([this] { clearPostAdr(); }));
+    memPostAdr_.AfterInsert = [this](TDataSet &ds) {
         if (!Loading())
             prefillPostAdr(ds);
     };
-    memPostAdr.BeforePost = [this](TDataSet &ds) {
+    memPostAdr_.BeforePost = [this](TDataSet &ds) {
         if (!Loading())
             postPostAdr(ds);
     };
 
     // web users
-    qWeb.ReadOnly = false;
-    qWeb.SetDatabase(&db);
-    qWeb.SetTransaction(&Tr());
-    qWeb.SetSQL(QStringLiteral("SELECT ID, ADRESSE, NAME, PASSWORT FROM KV_WEB WHERE ADRESSE=:ID ORDER by NAME"));
-    srcWeb.SetDataSet(&qWeb);
-    auto *webBar = new QToolBar(tsWeb);
-    acWebNutzer_Add = webBar->addAction(QStringLiteral("Neu"));
-    acWebNutzer_Add->setToolTip(QStringLiteral("Einfügen"));
-    acWebNutzer_Save = webBar->addAction(QStringLiteral("Speichern"));
-    acWebNutzer_Del = webBar->addAction(QStringLiteral("Löschen"));
-    grWeb = new kvui::TkvGrid(tsWeb);
-    grWeb->SetDataSource(&srcWeb);
+    qWeb_.ReadOnly = false;
+    qWeb_.SetDatabase(&db);
+    qWeb_.SetTransaction(&Tr());
+    qWeb_.SetSQL(QStringLiteral("SELECT ID, ADRESSE, NAME, PASSWORT FROM KV_WEB WHERE ADRESSE=:ID ORDER by NAME"));
+    srcWeb_.SetDataSet(&qWeb_);
+    auto *webBar = new QToolBar(tsWeb_);
+    acWebNutzer_Add_ = webBar->addAction(QStringLiteral("Neu"));
+    acWebNutzer_Add_->setToolTip(QStringLiteral("Einfügen"));
+    acWebNutzer_Save_ = webBar->addAction(QStringLiteral("Speichern"));
+    acWebNutzer_Del_ = webBar->addAction(QStringLiteral("Löschen"));
+    grWeb_ = new kvui::TkvGrid(tsWeb_);
+    grWeb_->SetDataSource(&srcWeb_);
     // user names are shown whole, whatever the designed widths
-    auto *sizing = new TcxGridDesignHelper(grWeb);
-    sizing->SetView(grWeb);
+    auto *sizing = new TcxGridDesignHelper(grWeb_);
+    sizing->SetView(grWeb_);
     sizing->SetRuntimeSizing(TcxhvsRuntimeSize::rsAuto);
-    tsWeb->layout()->addWidget(webBar);
-    tsWeb->layout()->addWidget(grWeb);
-    connect(acWebNutzer_Add, &QAction::triggered, this, kvui::Slot([this] {
+    tsWeb_->layout()->addWidget(webBar);
+    tsWeb_->layout()->addWidget(grWeb_);
+    connect(acWebNutzer_Add_, &QAction::triggered, this, kvui::Slot([this] {
                 if (CurrentId() == 0)
                     return;
-                qWeb.Append();
-                grWeb->setFocus();
+                qWeb_.Append();
+                grWeb_->setFocus();
             }));
-    connect(acWebNutzer_Save, &QAction::triggered, this, kvui::Slot([this] {
-                if (qWeb.Active() && IsEditState(qWeb.State()))
-                    qWeb.Post();
+    connect(acWebNutzer_Save_, &QAction::triggered, this, kvui::Slot([this] {
+                if (qWeb_.Active() && IsEditState(qWeb_.State()))
+                    qWeb_.Post();
             }));
-    connect(acWebNutzer_Del, &QAction::triggered, this, kvui::Slot([this] {
-                if (qWeb.Active() && !qWeb.IsEmpty())
-                    qWeb.Delete();
+    connect(acWebNutzer_Del_, &QAction::triggered, this, kvui::Slot([this] {
+                if (qWeb_.Active() && !qWeb_.IsEmpty())
+                    qWeb_.Delete();
             }));
-    qWeb.BeforeInsert = qWeb.BeforeEdit = [this](TDataSet &) {
+    qWeb_.BeforeInsert = qWeb_.BeforeEdit = [this](TDataSet &) {
         // a detail row changes its master
         if (HasTable() && Table().Active() && !IsEditState(Table().State()))
             Table().Edit();
     };
-    qWeb.BeforePost = [this](TDataSet &ds) { postWeb(ds); };
-    qWeb.BeforeDelete = [this](TDataSet &ds) { deleteWeb(ds); };
-    qWeb.AfterDelete = [this](TDataSet &) { SetModified(true); };
-    qWeb.AfterOpen = [this](TDataSet &ds) {
+    qWeb_.BeforePost = [this](TDataSet &ds) { postWeb(ds); };
+    qWeb_.BeforeDelete = [this](TDataSet &ds) { deleteWeb(ds); };
+    qWeb_.AfterDelete = [this](TDataSet &) { SetModified(true); };
+    qWeb_.AfterOpen = [this](TDataSet &ds) {
         kvui::ApplyToFields(kvui::TkvFieldTable(Fields.end() - 2, Fields.end()), ds);
         TField *pw = ds.FieldByName(QStringLiteral("PASSWORT"));
         pw->OnGetText = [](TField &f, QString &text, bool) {
@@ -210,19 +210,19 @@ TfmcErfAdresse::TfmcErfAdresse(kv::fb::Database &db, QWidget *owner)
             else
                 f.SetAsInteger(h);
         };
-        grWeb->SetColumns({kvui::TkvColumn(QStringLiteral("NAME")), kvui::TkvColumn(QStringLiteral("PASSWORT"))});
+        grWeb_->SetColumns({kvui::TkvColumn(QStringLiteral("NAME")), kvui::TkvColumn(QStringLiteral("PASSWORT"))});
     };
-    connect(pcDetail, &QTabWidget::currentChanged, this, kvui::Slot([this](int) {
+    connect(pcDetail_, &QTabWidget::currentChanged, this, kvui::Slot([this](int) {
                 // leaving the web users posts a pending row
-                if (pcDetail->currentWidget() != tsWeb && qWeb.Active() && IsEditState(qWeb.State()))
-                    qWeb.Post();
+                if (pcDetail_->currentWidget() != tsWeb_ && qWeb_.Active() && IsEditState(qWeb_.State()))
+                    qWeb_.Post();
             }));
 
     // note
-    auto *memo = new kvui::TkvDBMemo(tsNotiz);
+    auto *memo = new kvui::TkvDBMemo(tsNotiz_);
     memo->SetDataSource(&Source());
     memo->SetDataField(QStringLiteral("NOTIZ"));
-    tsNotiz->layout()->addWidget(memo);
+    tsNotiz_->layout()->addWidget(memo);
 
     // continuation lines carry no label of their own
     for (const char *f : {"NAME2", "NAME3", "TEL2"}) {
@@ -236,13 +236,13 @@ TfmcErfAdresse::TfmcErfAdresse(kv::fb::Database &db, QWidget *owner)
     designedColor_ = palette().color(QPalette::WindowText);
     fillRegions(1, true);
 
-    WatchDataSet(srcPostAdr);
-    WatchDataSet(srcWeb);
+    WatchDataSet(srcPostAdr_);
+    WatchDataSet(srcWeb_);
 
     // "Anrede" is chosen from its key group through the search box, not typed as a number
-    sbAdresse.SetDatabase(&db, &Tr());
-    hvsFIBSearchBox_ui::AddKeyFields(sbAdresse, Fields, TKVSchlAnzeige::saText);
-    edAnrede = hvsFIBSearchBox_ui::KeyEditors(sbAdresse, Fields, Rows().Layout, &Source()).value(QStringLiteral("ANREDE"));
+    sbAdresse_.SetDatabase(&db, &Tr());
+    hvsFIBSearchBox_ui::AddKeyFields(sbAdresse_, Fields, TKVSchlAnzeige::saText);
+    edAnrede_ = hvsFIBSearchBox_ui::KeyEditors(sbAdresse_, Fields, Rows().Layout, &Source()).value(QStringLiteral("ANREDE"));
 
     // the commands that need an address or a postal address follow them
     struct StateLink : TDataLink {
@@ -252,14 +252,14 @@ TfmcErfAdresse::TfmcErfAdresse(kv::fb::Database &db, QWidget *owner)
         void DataSetChanged() override { form->updateCommands(); }
         void RecordChanged(TField *) override { form->updateCommands(); }
     };
-    for (TDataSource *source : {&srcPostAdr, &srcWeb, &Source()}) {
+    for (TDataSource *source : {&srcPostAdr_, &srcWeb_, &Source()}) {
         auto link = std::make_unique<StateLink>();
         link->form = this;
         link->SetDataSource(source);
         watchers_.push_back(std::move(link));
     }
-    memErf.Open();
-    memErf.Append();
+    memErf_.Open();
+    memErf_.Append();
     updateCommands();
     resize(640, 620);
 }
@@ -271,7 +271,7 @@ bool TfmcErfAdresse::HasRecord() const
 
 void TfmcErfAdresse::FocusNewRecord()
 {
-    pcDetail->setCurrentWidget(tsAdresse);
+    pcDetail_->setCurrentWidget(tsAdresse_);
     if (QWidget *first = Rows().Editor(QStringLiteral("KURZ")))
         first->setFocus();
 }
@@ -279,39 +279,39 @@ void TfmcErfAdresse::FocusNewRecord()
 void TfmcErfAdresse::showEvent(QShowEvent *e)
 {
     TkvMasterDataFormOf::showEvent(e);
-    if (SearchEdit && !HasRecord())
-        SearchEdit->setFocus();
+    if (searchEdit_ && !HasRecord())
+        searchEdit_->setFocus();
 }
 
 void TfmcErfAdresse::updateCommands()
 {
     // nothing can be typed into an address before one is looked up or made
     const bool record = HasRecord();
-    for (int i = 0; i < pcDetail->count(); ++i)
-        pcDetail->widget(i)->setEnabled(record);
+    for (int i = 0; i < pcDetail_->count(); ++i)
+        pcDetail_->widget(i)->setEnabled(record);
 
-    TField *postId = memPostAdr.Active() ? memPostAdr.FindField(QStringLiteral("ID")) : nullptr;
-    const bool postal = postId && !memPostAdr.IsEmpty() && !postId->IsNull() && postId->AsInteger() > 0;
-    acPostAdr_leer->setEnabled(postal && CurrentId() > 0);
+    TField *postId = memPostAdr_.Active() ? memPostAdr_.FindField(QStringLiteral("ID")) : nullptr;
+    const bool postal = postId && !memPostAdr_.IsEmpty() && !postId->IsNull() && postId->AsInteger() > 0;
+    acPostAdr_leer_->setEnabled(postal && CurrentId() > 0);
     // the tab tells whether a postal address exists without opening the page
-    if (const int tab = pcDetail->indexOf(tsPostAdr); tab >= 0)
-        pcDetail->setTabIcon(tab, kvui::Bild(postal ? kvui::TkvBild::OK : kvui::TkvBild::Entfernen));
-    acWebNutzer_Add->setEnabled(CurrentId() > 0 && qWeb.Active());
+    if (const int tab = pcDetail_->indexOf(tsPostAdr_); tab >= 0)
+        pcDetail_->setTabIcon(tab, kvui::Bild(postal ? kvui::TkvBild::OK : kvui::TkvBild::Entfernen));
+    acWebNutzer_Add_->setEnabled(CurrentId() > 0 && qWeb_.Active());
 }
 
 TfmcErfAdresse::~TfmcErfAdresse()
 {
     watchers_.clear();
-    srcWeb.SetDataSet(nullptr);
-    srcPostAdr.SetDataSet(nullptr);
-    srcErf.SetDataSet(nullptr);
+    srcWeb_.SetDataSet(nullptr);
+    srcPostAdr_.SetDataSet(nullptr);
+    srcErf_.SetDataSet(nullptr);
 }
 
 void TfmcErfAdresse::NewRecordButton(QPushButton *button, std::function<void()> run)
 {
     button->setFocusPolicy(Qt::TabFocus);
     connect(button, &QPushButton::clicked, this, kvui::Slot([this, run = std::move(run)] {
-                for (auto *edit : pnlHeader->findChildren<TkvSearchPopupEdit *>())
+                for (auto *edit : pnlHeader_->findChildren<TkvSearchPopupEdit *>())
                     if (edit->isModified())
                         edit->Discard();
                 run();
@@ -320,12 +320,12 @@ void TfmcErfAdresse::NewRecordButton(QPushButton *button, std::function<void()> 
 
 QWidget *TfmcErfAdresse::AddPage(const QString &caption, int index)
 {
-    auto *page = new QWidget(pcDetail);
+    auto *page = new QWidget(pcDetail_);
     page->setLayout(new QVBoxLayout);
     if (index < 0)
-        pcDetail->addTab(page, caption);
+        pcDetail_->addTab(page, caption);
     else
-        pcDetail->insertTab(index, page, caption);
+        pcDetail_->insertTab(index, page, caption);
     return page;
 }
 
@@ -368,9 +368,9 @@ void TfmcErfAdresse::applyRequired()
         const QString name = n.trimmed().toUpper();
         if (TField *f = Table().FindField(name))
             f->Required = true;
-        if (TField *f = memPostAdr.FindField(name))
+        if (TField *f = memPostAdr_.FindField(name))
             f->Required = true;
-        QWidget *editors[] = {name == QLatin1String("ANREDE") ? edAnrede : Rows().Editor(name), postRows_.Editor(name)};
+        QWidget *editors[] = {name == QLatin1String("ANREDE") ? edAnrede_ : Rows().Editor(name), postRows_.Editor(name)};
         for (QWidget *e : editors) {
             if (!e)
                 continue;
@@ -384,12 +384,12 @@ void TfmcErfAdresse::applyRequired()
 
 void TfmcErfAdresse::SelectAddress(int id)
 {
-    memErf.Close();
-    memErf.Open();
-    memErf.Append();
+    memErf_.Close();
+    memErf_.Open();
+    memErf_.Append();
     if (id > 0) {
-        memErf.FieldByName(QStringLiteral("ID"))->SetAsInteger(id);
-        memErf.Post();
+        memErf_.FieldByName(QStringLiteral("ID"))->SetAsInteger(id);
+        memErf_.Post();
     }
     newRecord_ = false;
 }
@@ -404,8 +404,8 @@ void TfmcErfAdresse::ClearAddress()
         Table().Close();
         Table().Open();
     }
-    qWeb.Close();
-    memPostAdr.Close();
+    qWeb_.Close();
+    memPostAdr_.Close();
     refreshReviewMarker();
 }
 
@@ -415,7 +415,7 @@ void TfmcErfAdresse::LoadAddress(int id)
     const auto done = qScopeGuard([this] { SetLoading(false); });
     // key fields show their texts from the first display of the record on, whichever fields
     // the table holds now
-    sbAdresse.SetDataSet(&OpenTable());
+    sbAdresse_.SetDataSet(&OpenTable());
     OpenRecord(id);
     applyRequired();
     // the region lists of the address, and its fields as list texts
@@ -437,9 +437,9 @@ void TfmcErfAdresse::LoadAddress(int id)
     }
     fillRegions(2, true);
     fillRegions(3, true);
-    qWeb.Close();
-    qWeb.Params().ParamByName(QStringLiteral("ID")).SetAsInteger(id);
-    qWeb.Open();
+    qWeb_.Close();
+    qWeb_.Params().ParamByName(QStringLiteral("ID")).SetAsInteger(id);
+    qWeb_.Open();
     loadPostAdr(id);
     refreshReviewMarker();
 }
@@ -528,20 +528,20 @@ void TfmcErfAdresse::Validate()
 
 void TfmcErfAdresse::PostEdit()
 {
-    if (memErf.Active() && IsEditState(memErf.State()))
-        memErf.Post();
+    if (memErf_.Active() && IsEditState(memErf_.State()))
+        memErf_.Post();
     TkvMasterDataForm::PostEdit();
-    if (qWeb.Active() && IsEditState(qWeb.State())) {
+    if (qWeb_.Active() && IsEditState(qWeb_.State())) {
         try {
-            qWeb.Post();
+            qWeb_.Post();
         } catch (...) {
             if (HasTable() && !IsEditState(Table().State()))
                 Table().Edit();
             throw;
         }
     }
-    if (memPostAdr.Active() && IsEditState(memPostAdr.State()))
-        memPostAdr.Post();
+    if (memPostAdr_.Active() && IsEditState(memPostAdr_.State()))
+        memPostAdr_.Post();
     refreshReviewMarker();
 }
 
@@ -550,8 +550,8 @@ void TfmcErfAdresse::CancelEdit()
     const int id = int(CurrentId());
     if (HasTable() && Table().Active() && IsEditState(Table().State()))
         Table().Cancel();
-    if (qWeb.Active() && IsEditState(qWeb.State()))
-        qWeb.Cancel();
+    if (qWeb_.Active() && IsEditState(qWeb_.State()))
+        qWeb_.Cancel();
     Tr().rollbackIfActive();
     if (newRecord_ || id == 0) {
         // the record created in the rolled-back transaction is gone
@@ -593,7 +593,7 @@ void TfmcErfAdresse::postWeb(TDataSet &ds)
             pw->SetAsInteger(std.toInt());
     }
     if (pw->IsNull()) {
-        grWeb->setFocus();
+        grWeb_->setFocus();
         throw EDatabaseError(QStringLiteral("Feld 'Paßwort' muss einen Wert haben"));
     }
     ds.FieldByName(QStringLiteral("ADRESSE"))->SetAsInteger(int(CurrentId()));
@@ -633,21 +633,21 @@ void TfmcErfAdresse::deleteWeb(TDataSet &ds)
 
 void TfmcErfAdresse::loadPostAdr(int id)
 {
-    memPostAdr.Close();
-    memPostAdr.Open();
+    memPostAdr_.Close();
+    memPostAdr_.Open();
     auto q = hvs_FIBTools::CreateQuery(Tr(), QStringLiteral("select * from KV_POST_ADR where ID=:ID"));
     const auto close = qScopeGuard([&] { q->close(); });
     hvs_FIBTools::BindParams(*q, {{QStringLiteral("ID"), id}});
     q->execute();
     if (!q->next())
         return;
-    memPostAdr.Append();
-    for (TField *f : fieldsOf(memPostAdr)) {
+    memPostAdr_.Append();
+    for (TField *f : fieldsOf(memPostAdr_)) {
         const int c = q->columnIndex(f->FieldName());
         if (c >= 0)
             f->SetValue(q->field(c).value());
     }
-    memPostAdr.Post();
+    memPostAdr_.Post();
 }
 
 void TfmcErfAdresse::prefillPostAdr(TDataSet &ds)
@@ -689,10 +689,10 @@ void TfmcErfAdresse::postPostAdr(TDataSet &ds)
 
 void TfmcErfAdresse::clearPostAdr()
 {
-    if (!acPostAdr_leer->isEnabled())
+    if (!acPostAdr_leer_->isEnabled())
         return;
-    if (memPostAdr.Active() && IsEditState(memPostAdr.State()))
-        memPostAdr.Cancel();
+    if (memPostAdr_.Active() && IsEditState(memPostAdr_.State()))
+        memPostAdr_.Cancel();
     hvs_FIBTools::DeleteByID(QStringLiteral("KV_POST_ADR"), CurrentId(), Tr());
     SetModified(true);
     SetLoading(true);

@@ -41,24 +41,21 @@ public:
     // The search header: one record, field ID; descendants add fields before it opens. Choosing
     // another record while changes are pending asks "Änderungen verwerfen!": No keeps the record
     // and its changes, Yes drops them (CancelEdit) first.
-    ThvsMemTable memErf;
-    TDataSource srcErf;
-    ThvsFIBQuery qWeb;
-    TDataSource srcWeb;
-    ThvsMemTable memPostAdr;
-    TDataSource srcPostAdr;
+    ThvsMemTable &memErf() { return memErf_; }
+    // The address's web users and its postal address (one record or none).
+    ThvsFIBQuery &qWeb() { return qWeb_; }
+    ThvsMemTable &memPostAdr() { return memPostAdr_; }
 
-    QWidget *pnlHeader;
-    kvui::TkvPageControl *pcDetail;
-    QWidget *tsAdresse, *tsPostAdr, *tsWeb, *tsNotiz, *tsHistorie;
-    kvui::TkvGrid *grWeb;
-    QAction *acWebNutzer_Add, *acWebNutzer_Save, *acWebNutzer_Del, *acPostAdr_leer;
+    kvui::TkvPageControl *pcDetail() const { return pcDetail_; }
+    QWidget *tsAdresse() const { return tsAdresse_; }
+    QWidget *tsPostAdr() const { return tsPostAdr_; }
+    QWidget *tsWeb() const { return tsWeb_; }
+    QWidget *tsHistorie() const { return tsHistorie_; }
+    kvui::TkvGrid *grWeb() const { return grWeb_; }
+    QAction *acWebNutzer_Add() const { return acWebNutzer_Add_; }
+    QAction *acPostAdr_leer() const { return acPostAdr_leer_; }
     // "Anrede": a lookup of key group 10
-    TkvSearchBox sbAdresse;
-    QWidget *edAnrede = nullptr;
-    // The header's search edit a descendant looks its records up with: the cursor stands there
-    // while no record is loaded.
-    QWidget *SearchEdit = nullptr;
+    QWidget *edAnrede() const { return edAnrede_; }
 
     // Empties memErf and, for an ID above 0, writes it (the descendant's ID change loads it).
     void SelectAddress(int id);
@@ -86,6 +83,11 @@ public:
     static QColor errorColor();
 
 protected:
+    TDataSource &srcErf() { return srcErf_; }
+    QWidget *pnlHeader() const { return pnlHeader_; }
+    // The header's search edit a descendant looks its records up with: the cursor stands there
+    // while no record is loaded.
+    void SetSearchEdit(QWidget *edit) { searchEdit_ = edit; }
     // Loads address, web users and postal address of the ID (the descendant calls it).
     void LoadAddress(int id);
     void PostEdit() override;
@@ -112,6 +114,21 @@ protected:
     void showEvent(QShowEvent *e) override;
 
 private:
+    ThvsMemTable memErf_;
+    TDataSource srcErf_;
+    ThvsFIBQuery qWeb_;
+    TDataSource srcWeb_;
+    ThvsMemTable memPostAdr_;
+    TDataSource srcPostAdr_;
+    QWidget *pnlHeader_;
+    kvui::TkvPageControl *pcDetail_;
+    QWidget *tsAdresse_, *tsPostAdr_, *tsWeb_, *tsNotiz_, *tsHistorie_;
+    kvui::TkvGrid *grWeb_;
+    QAction *acWebNutzer_Add_, *acWebNutzer_Save_, *acWebNutzer_Del_, *acPostAdr_leer_;
+    TkvSearchBox sbAdresse_;
+    QWidget *edAnrede_ = nullptr;
+    QWidget *searchEdit_ = nullptr;
+
     void fillRegions(int level, bool force);
     void regionChanged(int level);
     void refreshReviewMarker();

@@ -18,60 +18,60 @@
 #include <QVBoxLayout>
 
 TfrcEinstellungenDB::TfrcEinstellungenDB(const kvui::TkvFieldTable &fields, QWidget *owner)
-    : TfrcEinstellungen(owner), Tr(dmDB->db, this, QStringLiteral("Tr")), fields_(fields)
+    : TfrcEinstellungen(owner), tr_(dmDB->db, this, QStringLiteral("Tr")), fields_(fields)
 {
-    qEinst.SetDatabase(&dmDB->db);
-    qEinst.SetTransaction(&Tr);
-    dsEinst.SetDataSet(&qEinst);
-    OwnDataSets << &qEinst;
+    qEinst_.SetDatabase(&dmDB->db);
+    qEinst_.SetTransaction(&tr_);
+    dsEinst_.SetDataSet(&qEinst_);
+    OwnDataSets << &qEinst_;
 
-    gbEinst = new QGroupBox(this);
-    tbEinst = new QToolBar(gbEinst);
-    tbEinst->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    actNeu = tbEinst->addAction(QStringLiteral("Neu"));
-    actSpeichern = tbEinst->addAction(QStringLiteral("Speichern"));
-    actLoeschen = tbEinst->addAction(QStringLiteral("Löschen"));
-    connect(actNeu, &QAction::triggered, this, kvui::Slot([this] { NeuExecute(); }));
-    connect(actSpeichern, &QAction::triggered, this, kvui::Slot([this] { qEinst.Post(); }));
-    connect(actLoeschen, &QAction::triggered, this, kvui::Slot([this] { LoeschenExecute(); }));
-    Actions = new kvui::TkvActionList(this);
-    Actions->Add(actNeu, [this] { return NeuEnabled(); });
-    Actions->Add(actSpeichern, [this] { return IsEditState(qEinst.State()); });
-    Actions->Add(actLoeschen, [this] { return LoeschenEnabled(); });
+    gbEinst_ = new QGroupBox(this);
+    tbEinst_ = new QToolBar(gbEinst_);
+    tbEinst_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    actNeu_ = tbEinst_->addAction(QStringLiteral("Neu"));
+    actSpeichern_ = tbEinst_->addAction(QStringLiteral("Speichern"));
+    actLoeschen_ = tbEinst_->addAction(QStringLiteral("Löschen"));
+    connect(actNeu_, &QAction::triggered, this, kvui::Slot([this] { NeuExecute(); }));
+    connect(actSpeichern_, &QAction::triggered, this, kvui::Slot([this] { qEinst_.Post(); }));
+    connect(actLoeschen_, &QAction::triggered, this, kvui::Slot([this] { LoeschenExecute(); }));
+    actions_ = new kvui::TkvActionList(this);
+    actions_->Add(actNeu_, [this] { return NeuEnabled(); });
+    actions_->Add(actSpeichern_, [this] { return IsEditState(qEinst_.State()); });
+    actions_->Add(actLoeschen_, [this] { return LoeschenEnabled(); });
 
-    viewEinst = new kvui::TkvGrid(gbEinst);
-    viewEinst->SetDataSource(&dsEinst);
-    lcEinst = new TcxListenContainer(this);
-    lcEinst->IniGroup = QStringLiteral("Einstellungen");
-    lcEinst->GridView = viewEinst;
+    viewEinst_ = new kvui::TkvGrid(gbEinst_);
+    viewEinst_->SetDataSource(&dsEinst_);
+    lcEinst_ = new TcxListenContainer(this);
+    lcEinst_->IniGroup = QStringLiteral("Einstellungen");
+    lcEinst_->GridView = viewEinst_;
     ApplyFieldTable(fields_);
-    QHeaderView *header = viewEinst->View()->horizontalHeader();
+    QHeaderView *header = viewEinst_->View()->horizontalHeader();
     header->setContextMenuPolicy(Qt::ActionsContextMenu);
     auto *anzeige = new QAction(QStringLiteral("Anzeige einstellen"), header);
     header->addAction(anzeige);
     connect(anzeige, &QAction::triggered, this, kvui::Slot([this] {
-        if (lcEinst->ListenCount() > 0 && lcEinst->GetListe(0)->Edit())
-            lcEinst->AssignListe(0);
+        if (lcEinst_->ListenCount() > 0 && lcEinst_->GetListe(0)->Edit())
+            lcEinst_->AssignListe(0);
     }));
-    auto *gl = new QVBoxLayout(gbEinst);
-    gl->addWidget(tbEinst);
-    gl->addWidget(viewEinst);
+    auto *gl = new QVBoxLayout(gbEinst_);
+    gl->addWidget(tbEinst_);
+    gl->addWidget(viewEinst_);
     auto *lay = new QVBoxLayout(this);
-    lay->addWidget(gbEinst);
+    lay->addWidget(gbEinst_);
 }
 
 TfrcEinstellungenDB::~TfrcEinstellungenDB()
 {
-    dsEinst.SetDataSet(nullptr);
+    dsEinst_.SetDataSet(nullptr);
     hvs_dbtools::CloseFrameDataSets(OwnDataSets);
-    Tr.rollbackIfActive();
+    tr_.rollbackIfActive();
 }
 
 void TfrcEinstellungenDB::ApplyFieldTable(const kvui::TkvFieldTable &fields)
 {
     QList<kvui::TkvColumn> cols = kvui::GridColumns(fields);
     // the list's styles (required headers, read-only cells) stay with a page's new captions
-    const QList<kvui::TkvColumn> &old = viewEinst->Model()->Columns();
+    const QList<kvui::TkvColumn> &old = viewEinst_->Model()->Columns();
     for (kvui::TkvColumn &c : cols)
         for (const kvui::TkvColumn &o : old)
             if (o.FieldName == c.FieldName) {
@@ -81,16 +81,16 @@ void TfrcEinstellungenDB::ApplyFieldTable(const kvui::TkvFieldTable &fields)
                 else if (c.ReadOnly && hvsCxListe::ReadOnlyStyle())
                     c.ContentStyle = *hvsCxListe::ReadOnlyStyle();
             }
-    viewEinst->SetColumns(cols);
-    if (qEinst.Active())
-        kvui::ApplyToFields(fields, qEinst);
-    if (lcEinst->ListenCount() > 0 && qEinst.Active())
-        lcEinst->AssignListe(0);
+    viewEinst_->SetColumns(cols);
+    if (qEinst_.Active())
+        kvui::ApplyToFields(fields, qEinst_);
+    if (lcEinst_->ListenCount() > 0 && qEinst_.Active())
+        lcEinst_->AssignListe(0);
 }
 
 void TfrcEinstellungenDB::loadListen()
 {
-    ThvsListeItem *item = lcEinst->AddListe();
+    ThvsListeItem *item = lcEinst_->AddListe();
     item->Caption = QStringLiteral("Alle");
     item->IniItem = QString::fromLatin1(metaObject()->className());
     for (const kvui::TkvFieldDef &f : fields_) {
@@ -98,42 +98,42 @@ void TfrcEinstellungenDB::loadListen()
             continue;
         item->VisibleFields << f.FieldName;
         if (f.Required)
-            lcEinst->RequiredFields << f.FieldName;
+            lcEinst_->RequiredFields << f.FieldName;
     }
-    lcEinst->Ini = &kvTools::Settings();
-    lcEinst->Loaded();
+    lcEinst_->Ini = &kvTools::Settings();
+    lcEinst_->Loaded();
 }
 
 void TfrcEinstellungenDB::LoadSettings()
 {
     TfrcEinstellungen::LoadSettings();
-    if (!qEinst.Active()) {
-        hvs_dbtools::OpenFrameDataSet(qEinst, window());
-        kvui::ApplyToFields(fields_, qEinst);
+    if (!qEinst_.Active()) {
+        hvs_dbtools::OpenFrameDataSet(qEinst_, window());
+        kvui::ApplyToFields(fields_, qEinst_);
     }
-    if (lcEinst->ListenCount() == 0)
+    if (lcEinst_->ListenCount() == 0)
         loadListen();
-    lcEinst->AssignListe(0);
-    Actions->UpdateActions();
+    lcEinst_->AssignListe(0);
+    actions_->UpdateActions();
 }
 
 void TfrcEinstellungenDB::SaveSettings()
 {
     TfrcEinstellungen::SaveSettings();
-    hvs_dbtools::PostIfEditing(qEinst);
-    if (Tr.active()) {
+    hvs_dbtools::PostIfEditing(qEinst_);
+    if (tr_.active()) {
         hvs_dbtools::CloseFrameDataSets(OwnDataSets);
-        Tr.commit();
+        tr_.commit();
     }
 }
 
 void TfrcEinstellungenDB::CancelSettings()
 {
     TfrcEinstellungen::CancelSettings();
-    hvs_dbtools::CancelIfEditing(qEinst);
-    if (Tr.active()) {
+    hvs_dbtools::CancelIfEditing(qEinst_);
+    if (tr_.active()) {
         hvs_dbtools::CloseFrameDataSets(OwnDataSets);
-        Tr.rollback();
+        tr_.rollback();
     }
 }
 
@@ -141,24 +141,24 @@ bool TfrcEinstellungenDB::ValidateSettings()
 {
     if (!TfrcEinstellungen::ValidateSettings())
         return false;
-    if (!IsEditState(qEinst.State()))
+    if (!IsEditState(qEinst_.State()))
         return true;
     TField *missing = nullptr;
-    for (int i = 0; i < qEinst.FieldCount() && !missing; ++i)
-        if (TField *f = qEinst.Fields(i); f->Required && f->IsNull())
+    for (int i = 0; i < qEinst_.FieldCount() && !missing; ++i)
+        if (TField *f = qEinst_.Fields(i); f->Required && f->IsNull())
             missing = f;
     try {
-        qEinst.Post();
+        qEinst_.Post();
     } catch (const kv::EAbort &) {
     } catch (const std::exception &e) {
         kvMessages::ShowError(QString::fromUtf8(e.what()));
         if (missing) {
             setFocus();
-            const int col = viewEinst->Model()->ColumnOfField(missing->FieldName());
+            const int col = viewEinst_->Model()->ColumnOfField(missing->FieldName());
             if (col >= 0)
-                viewEinst->View()->setCurrentIndex(viewEinst->IndexOf(qEinst.ActiveIndex(), col));
-            viewEinst->View()->setFocus();
+                viewEinst_->View()->setCurrentIndex(viewEinst_->IndexOf(qEinst_.ActiveIndex(), col));
+            viewEinst_->View()->setFocus();
         }
     }
-    return !IsEditState(qEinst.State());
+    return !IsEditState(qEinst_.State());
 }

@@ -24,17 +24,16 @@ public:
     TfrcEinstellungenDB(const kvui::TkvFieldTable &fields, QWidget *owner = nullptr);
     ~TfrcEinstellungenDB() override;
 
-    kv::fb::Transaction Tr;
-    TkvEditQuery qEinst;
-    TDataSource dsEinst;
-    QGroupBox *gbEinst;
-    kvui::TkvGrid *viewEinst;
+    TkvEditQuery &qEinst() { return qEinst_; }
+    const TkvEditQuery &qEinst() const { return qEinst_; }
+    kvui::TkvGrid *viewEinst() const { return viewEinst_; }
     // The user's columns of the grid (section "Einstellungen", one list per page class), chosen
     // through the header's menu "Anzeige einstellen".
-    TcxListenContainer *lcEinst;
-    QToolBar *tbEinst;
-    QAction *actNeu, *actSpeichern, *actLoeschen;
-    kvui::TkvActionList *Actions;
+    TcxListenContainer *lcEinst() const { return lcEinst_; }
+    QAction *actNeu() const { return actNeu_; }
+    QAction *actSpeichern() const { return actSpeichern_; }
+    QAction *actLoeschen() const { return actLoeschen_; }
+    kvui::TkvActionList *Actions() const { return actions_; }
 
     void LoadSettings() override;
     void SaveSettings() override;
@@ -44,14 +43,26 @@ public:
     const kvui::TkvFieldTable &FieldTable() const { return fields_; }
 
 protected:
+    kv::fb::Transaction &Tr() { return tr_; }
+    QGroupBox *gbEinst() const { return gbEinst_; }
     // The grid's columns from the field table (again after a page changes captions or read-only).
     void ApplyFieldTable(const kvui::TkvFieldTable &fields);
-    virtual void NeuExecute() { qEinst.Append(); }
-    virtual void LoeschenExecute() { qEinst.Delete(); }
-    virtual bool NeuEnabled() const { return qEinst.Active() && !IsEditState(qEinst.State()); }
-    virtual bool LoeschenEnabled() const { return qEinst.Active() && !qEinst.IsEmpty() && !IsEditState(qEinst.State()); }
+    virtual void NeuExecute() { qEinst_.Append(); }
+    virtual void LoeschenExecute() { qEinst_.Delete(); }
+    virtual bool NeuEnabled() const { return qEinst_.Active() && !IsEditState(qEinst_.State()); }
+    virtual bool LoeschenEnabled() const { return qEinst_.Active() && !qEinst_.IsEmpty() && !IsEditState(qEinst_.State()); }
 
 private:
+    kv::fb::Transaction tr_;
+    TkvEditQuery qEinst_;
+    TDataSource dsEinst_;
+    QGroupBox *gbEinst_;
+    kvui::TkvGrid *viewEinst_;
+    TcxListenContainer *lcEinst_;
+    QToolBar *tbEinst_;
+    QAction *actNeu_, *actSpeichern_, *actLoeschen_;
+    kvui::TkvActionList *actions_;
+
     void loadListen();
     const kvui::TkvFieldTable &fields_;
 };
