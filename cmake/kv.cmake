@@ -25,6 +25,13 @@ kv_pch_host(kv_pch_ui   HEADERS ${KV_PCH_HEADERS} <QtWidgets/QWidget> LIBS Qt6::
 set(KV_TEST_OPTIONS -O0)
 kv_pch_host(kv_pch_test HEADERS ${KV_PCH_HEADERS} <gtest/gtest.h> LIBS Qt6::Core GTest::gtest)
 target_compile_options(kv_pch_test PRIVATE ${KV_TEST_OPTIONS})
+# A test program is compiled in one batch: at -O0 most of a batch's time goes into reading and
+# emitting what its sources share (Qt's and gtest's templates, our headers), once per batch.
+function(kv_test_batches tgt)
+  if(KV_UNITY)
+    set_target_properties(${tgt} PROPERTIES UNITY_BUILD_BATCH_SIZE 0)
+  endif()
+endfunction()
 # Poco's users compile with its feature macros, which change the C library's headers
 kv_pch_host(kv_pch_net      HEADERS ${KV_PCH_HEADERS} LIBS Qt6::Core Poco::Foundation)
 kv_pch_host(kv_pch_test_net HEADERS ${KV_PCH_HEADERS} <gtest/gtest.h> LIBS Qt6::Core GTest::gtest Poco::Foundation)
@@ -100,6 +107,7 @@ function(kv_tests dir)
   set(tgt test_${name})
   add_executable(${tgt} ${src})
   target_compile_options(${tgt} PRIVATE ${KV_TEST_OPTIONS})
+  kv_test_batches(${tgt})
   target_link_libraries(${tgt} PRIVATE ${main} kv_test_support ${A_LIBS} GTest::gtest GTest::gmock)
   if(A_PCH)
     target_precompile_headers(${tgt} REUSE_FROM kv_pch_test_${A_PCH})

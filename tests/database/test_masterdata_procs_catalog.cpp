@@ -6,11 +6,11 @@ using namespace kvtest;
 
 namespace {
 
-struct Signature {
+struct MasterSignature {
     const char *name, *parameters, *results;
 };
 
-const Signature signatures[] = {
+const MasterSignature masterSignatures[] = {
     {"KVP_MONATANFANG", "ADATUM DATE", "DATUM DATE"},
     {"KVP_MONATENDE", "ADATUM DATE", "DATUM DATE"},
     {"KVP_MONATE_ZURUECK", "ADATUM DATE, AANZAHL INTEGER", "DATUM DATE"},
@@ -129,7 +129,7 @@ using CatalogProc = MasterDataProcTest;
 
 TEST_P(CatalogProc, EveryProcedureHasItsParametersAndResultColumns)
 {
-    for (const Signature &s : signatures) {
+    for (const MasterSignature &s : masterSignatures) {
         const QString name = QString::fromLatin1(s.name);
         EXPECT_EQ(count("select count(*) from RDB$PROCEDURES where RDB$PROCEDURE_NAME = ?", {name}), 1) << s.name;
         EXPECT_EQ(catalogSignature(tr(), name, 0).toStdString(), std::string(s.parameters)) << s.name;
@@ -144,7 +144,7 @@ TEST_P(CatalogProc, SelectableAndExecutableAsIntended)
                                       "KVP_LIEF_MOLK_CACHE_AKTU", "KVP_DEL_INFOEMPF", "KVP_DEL_LIEFERANT",
                                       "KVP_DEL_MOLKEREI", "KVP_DEL_MOLKEREI_DATEN", "KVP_UPD_LSPERRE",
                                       "KVP_EDIT_LIEF_IEMPF", "KVP_EDIT_IEMPF_KREISE"};
-    for (const Signature &s : signatures) {
+    for (const MasterSignature &s : masterSignatures) {
         bool exec = false;
         for (const char *e : executable)
             exec = exec || QByteArray(e) == s.name;
