@@ -40,6 +40,8 @@ const QString kKeptOlder = QStringLiteral("Aelter");
 const QString kKeptUnsaved = QStringLiteral("Ohne");
 const QString kKeptSize = QStringLiteral("Groesse");
 const QString kKeptTime = QStringLiteral("Zeit");
+const QString kKeptOlderSize = QStringLiteral("AelterGroesse");
+const QString kKeptOlderTime = QStringLiteral("AelterZeit");
 const QString kRestoredAside = QStringLiteral("Beschaedigt");
 // isc_dsql_relation_err: the table is unknown
 constexpr qint64 kTableUnknown = 335544580;
@@ -62,6 +64,16 @@ QStringList keptFiles(const TSafetyBackup::TRecord &r)
         if (!file.isEmpty())
             files << file;
     return files;
+}
+
+// Deletes a backup only when the file under its name is the one the upgrade wrote (its recorded
+// size and time); any other file there is left alone.
+void removeWritten(const QString &file, qint64 size, qint64 time)
+{
+    const QFileInfo f(file);
+    if (!file.isEmpty() && size >= 0 && f.isFile() && !f.isSymLink() && f.size() == size
+        && f.lastModified().toMSecsSinceEpoch() == time)
+        QFile::remove(file);
 }
 
 // Whether the archive is gone for sure; one in a folder this user cannot look into (another
@@ -183,9 +195,10 @@ TibDBOpenResult TSafetyBackup::Open(THvsIBDef &def, kv::TDateTime programDate)
             return result;
         // completing what a kill cut off can leave the catalog's indexes damaged; the database
         // has not been used since its backup either, so the backup is the way to a sound one
-        if (!foundDamaged(found)) {
+        if (const TVerdict v = validation(found); v != TVerdict::Damaged) {
             db_.open();
-            foundClean_ = true;
+            // a check that could not run proves nothing: AfterOpen checks again and keeps the backups
+            foundClean_ = v == TVerdict::Clean;
             return result;
         }
         why = QStringLiteral("Die Anpassung der Datenbank, die ein früherer Start nicht beendet hatte, wurde abgeschlossen; die "
@@ -206,7 +219,7 @@ TibDBOpenResult TSafetyBackup::Open(THvsIBDef &def, kv::TDateTime programDate)
             throw;
         const QString refused = e.message();
         // a restore mends damage only: a refusal for any other cause meets the restored copy too
-        if (!foundDamaged(found))
+        if (validation(found) != TVerdict::Damaged)
             throw EhvsIBDefException(refused + QStringLiteral("\n\n") + found
                                          + QStringLiteral("\nDie Datenbank bleibt, wie sie ist, und wird nicht aus der Sicherung "
                                                           "wiederhergestellt; die Sicherung vor der Anpassung bleibt erhalten:\n%1")
@@ -244,7 +257,7 @@ TibDBOpenResult TSafetyBackup::completeRestored(THvsIBDef &def, kv::TDateTime pr
     return result;
 }
 
-bool TSafetyBackup::foundDamaged(QString &found)
+TSafetyBackup::TVerdict TSafetyBackup::validation(QString &found)
 {
     db_.close();
     kv::fb::Services::Validation v;
@@ -252,15 +265,15 @@ bool TSafetyBackup::foundDamaged(QString &found)
         v = kv::fb::Services(ServiceTargetOf(db_)).validate(ServerPathOf(db_));
     } catch (const std::exception &e) {
         found = QStringLiteral("Die Datenbank konnte nicht geprüft werden, ob sie beschädigt ist:\n%1").arg(QString::fromUtf8(e.what()));
-        return false;
+        return TVerdict::Unchecked;
     }
     if (v.clean) {
         found = QStringLiteral("Die Prüfung der Datenbank fand keine Schäden: die Ursache liegt nicht in einer beschädigten "
                                "Datei, eine Rücksicherung behebt sie nicht.");
-        return false;
+        return TVerdict::Clean;
     }
     found = v.report;
-    return true;
+    return TVerdict::Damaged;
 }
 
 bool TSafetyBackup::begunUnstored(int projekt) const
@@ -430,6 +443,10 @@ TSafetyBackup::TRecord TSafetyBackup::Record() const
                     r.Size = line.mid(kKeptSize.size() + 1).toLongLong();
                 else if (line.startsWith(kKeptTime + QLatin1Char('=')))
                     r.Time = line.mid(kKeptTime.size() + 1).toLongLong();
+                else if (line.startsWith(kKeptOlderSize + QLatin1Char('=')))
+                    r.OlderSize = line.mid(kKeptOlderSize.size() + 1).toLongLong();
+                else if (line.startsWith(kKeptOlderTime + QLatin1Char('=')))
+                    r.OlderTime = line.mid(kKeptOlderTime.size() + 1).toLongLong();
                 else if (line.startsWith(kRestoredAside + QLatin1Char('=')))
                     r.Aside = line.mid(kRestoredAside.size() + 1);
             }
@@ -454,6 +471,9 @@ void TSafetyBackup::writeRecord(const TRecord &record)
     if (record.Size >= 0)
         text += kKeptSize + QLatin1Char('=') + QString::number(record.Size) + QStringLiteral("\r\n") + kKeptTime
                 + QLatin1Char('=') + QString::number(record.Time) + QStringLiteral("\r\n");
+    if (!record.Older.isEmpty() && record.OlderSize >= 0)
+        text += kKeptOlderSize + QLatin1Char('=') + QString::number(record.OlderSize) + QStringLiteral("\r\n")
+                + kKeptOlderTime + QLatin1Char('=') + QString::number(record.OlderTime) + QStringLiteral("\r\n");
     kv::fb::Transaction t(db_, QStringLiteral("SafetyBackup"), QStringLiteral("writeRecord.t"));
     kv::fb::Statement st(db_, t, QStringLiteral("update or insert into HVS$UPDATE (ID, DATUM, SQL) values (:ID, :DATUM, :SQL) "
                                                 "matching (ID)"));
@@ -524,7 +544,11 @@ QString TSafetyBackup::BeforeChange()
     };
     if (!Enabled()) {
         // no way back, but an upgrade that a kill leaves unfinished is still seen and checked
-        record({kept.File, false, unchecked, kept.Older, true, true});
+        TRecord off = kept;
+        off.Done = false;
+        off.Check = unchecked;
+        off.Unsaved = true;
+        record(off);
         return wayBack(QString(), {kept.File, kept.Older});
     }
     const QString folder = Folder();
@@ -536,8 +560,14 @@ QString TSafetyBackup::BeforeChange()
         archive = SafetyArchiveName(folder, at).replace(QLatin1String(".zip"), QStringLiteral("_%1.zip").arg(n));
     // recorded first, so that the backup carries its own name; the backup from before the damage
     // is named beside it (the first one kept, when upgrades follow one another)
-    const QString older = unchecked ? (kept.Older.isEmpty() && kept.Done ? kept.File : kept.Older) : QString();
-    const bool recorded = record({archive, false, unchecked, older});
+    TRecord begun{archive, false, unchecked};
+    if (unchecked) {
+        const bool fromFile = kept.Older.isEmpty() && kept.Done;
+        begun.Older = fromFile ? kept.File : kept.Older;
+        begun.OlderSize = fromFile ? kept.Size : kept.OlderSize;
+        begun.OlderTime = fromFile ? kept.Time : kept.OlderTime;
+    }
+    const bool recorded = record(begun);
     try {
         BackupToArchive(ServiceTargetOf(db_), ServerPathOf(db_), archive);
     } catch (...) {
@@ -552,13 +582,15 @@ QString TSafetyBackup::BeforeChange()
     // what the backup is, so that an archive put under its name later is not taken for it
     if (recorded) {
         const QFileInfo made(archive);
-        writeRecord({archive, false, unchecked, older, true, false, made.size(), made.lastModified().toMSecsSinceEpoch()});
+        begun.Size = made.size();
+        begun.Time = made.lastModified().toMSecsSinceEpoch();
+        writeRecord(begun);
     }
     // the backup of a completed upgrade has done its work once this one exists, unless it is the
     // one from before the damage
-    if (!kept.File.isEmpty() && kept.Done && kept.File != older)
-        QFile::remove(kept.File);
-    return wayBack(archive, {older});
+    if (!kept.File.isEmpty() && kept.Done && kept.File != begun.Older)
+        removeWritten(kept.File, kept.Size, kept.Time);
+    return wayBack(archive, {begun.Older});
 }
 
 int TSafetyBackup::othersAttached() const
@@ -627,21 +659,26 @@ QString TSafetyBackup::AfterOpen(TibDBOpenResult result)
         if (result == iboChange || (result == iboNone && !kept.Done)) {
             // An earlier start that left the upgrade unfinished may have left a damaged catalog too.
             const bool check = kept.Check || resumed_ || result == iboNone;
-            const TRecord done{kept.File, true, check, kept.Older, true, kept.Unsaved};
+            TRecord done = kept;
+            done.Done = true;
+            done.Check = check;
             keepOnly(done);
             if (check && (foundClean_ || validated(done, text))) {
                 // found clean: the backup from before the damage has done its work
-                keepOnly({kept.File, true, false});
-                if (!kept.Older.isEmpty())
-                    QFile::remove(kept.Older);
+                TRecord clean = done;
+                clean.Check = false;
+                clean.Unsaved = false;
+                clean.Older.clear();
+                keepOnly(clean);
+                removeWritten(kept.Older, kept.OlderSize, kept.OlderTime);
             }
         } else if (result == iboNone) {
             if (kept.Check && !validated(kept, text))
                 return text;
             // the record goes first: one that names a removed backup would be a lie
             eraseRecord();
-            for (const QString &file : keptFiles(kept))
-                QFile::remove(file);
+            removeWritten(kept.File, kept.Size, kept.Time);
+            removeWritten(kept.Older, kept.OlderSize, kept.OlderTime);
         }
     } catch (const std::exception &e) {
         const QStringList files = keptFiles(kept);

@@ -19,7 +19,8 @@
 // (ID -1 - project), "Datei=<archive>", "Angepasst=0|1", "Pruefen=0|1" and, while a later upgrade
 // keeps the backup from before a damage beside its own, "Aelter=<archive>" in its text; "Ohne=1"
 // for an upgrade begun with the safety backup switched off; "Groesse=", "Zeit=": the backup's size
-// and time once it is made; "Beschaedigt=": in a restored copy, the damaged file a restore set
+// and time once it is made ("AelterGroesse=", "AelterZeit=": the older one's; a backup is deleted only
+// while the file under its name still has them); "Beschaedigt=": in a restored copy, the damaged file a restore set
 // aside, until a start has told it. It is written before the backup is taken, so that a database
 // restored from it still names it.
 //
@@ -96,6 +97,8 @@ public:
         qint64 Size = -1;     // the backup's size and time (ms since the epoch) once made; -1: unknown
         qint64 Time = 0;
         QString Aside{};      // a restore from the backup set this damaged file aside, and nobody was told yet
+        qint64 OlderSize = -1; // Older's size and time, as Size and Time
+        qint64 OlderTime = 0;
     };
     // Raises on every failure but a database without the table, which records nothing: a
     // failure read as "none" would forget a kept backup.
@@ -134,9 +137,10 @@ private:
                                      const QString &damaged);
     // Writes into the restored copy, before it takes the database's name, where the damaged file lies.
     void markRestored(const QString &restored, const QString &damaged);
-    // Whether a validation finds the database damaged; what it found, or why it could not tell,
-    // in found. The database is detached.
-    bool foundDamaged(QString &found);
+    enum class TVerdict { Clean, Damaged, Unchecked };
+    // What a validation finds; what it found, or why it could not run, in found. The database is
+    // detached.
+    TVerdict validation(QString &found);
     // Whether the project's upgrade is marked begun and its script not yet stored.
     bool begunUnstored(int projekt) const;
     kv::fb::Database &db_;

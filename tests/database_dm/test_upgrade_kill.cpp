@@ -753,6 +753,71 @@ TEST_P(UpgradeKill, AValidationThatCannotRunKeepsTheBackupAndSaysWhy)
     EXPECT_EQ(keptBackup(path), QString());
 }
 
+// A check that could not run proves nothing: another program connected while a start completes
+// an unfinished upgrade keeps that start's validation from running. The backup and the check stay,
+// every start says why; the first start alone finds the database clean and the backup goes.
+TEST_P(UpgradeKill, ACheckThatCouldNotRunNeverCountsAsClean)
+{
+    const QString path = fb().siblingPath(QStringLiteral("ungeprueft"));
+    const QString backup = unfinishedUpgrade(path);
+    ASSERT_TRUE(QFileInfo(backup).isFile());
+    fb::Database other;
+    fb().configure(other, path);
+    {
+        auto completing = start(path, 2);
+        // connects amid the completion, once the start has found the database to itself
+        completing->def.OnExecuteStatement = [&](const QString &) {
+            if (!other.connected())
+                other.open();
+        };
+        EXPECT_EQ(completing->open(kNew), iboChange);
+        ASSERT_TRUE(other.connected()) << "the completion ran no statement";
+        auto next = start(path, 2);
+        EXPECT_EQ(next->open(kNew), iboNone);
+        for (Start *s : {completing.get(), next.get()})
+            for (const QString &part : {QStringLiteral("nicht geprüft werden"), backup})
+                EXPECT_TRUE(s->said.contains(part)) << part.toStdString() << " in: " << s->said.toStdString();
+        EXPECT_TRUE(QFileInfo(backup).isFile());
+        EXPECT_EQ(keptBackup(path), backup);
+    }
+    other.close();
+    waitUntilAlone(path);
+    auto alone = start(path, 2);
+    EXPECT_EQ(alone->open(kNew), iboNone);
+    EXPECT_EQ(alone->said, QString());
+    EXPECT_FALSE(QFileInfo::exists(backup));
+    EXPECT_EQ(keptBackup(path), QString());
+}
+
+// A backup goes only while the file under its name is the one the upgrade wrote; another file put
+// there (an older archive copied back, anything of that name) is left where it lies, and the
+// record forgets it.
+TEST_P(UpgradeKill, OnlyTheBackupTheUpgradeWroteIsDeleted)
+{
+    const struct {
+        const char *what;
+        QByteArray replacedBy; // empty: the backup as the upgrade wrote it
+    } cases[] = {{"the backup as written", {}}, {"another file under its name", "fremde Datei"}};
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = fb().siblingPath(QStringLiteral("getauscht_%1").arg(++n));
+        ASSERT_NO_FATAL_FAILURE(oldDatabase(path));
+        ASSERT_EQ(start(path, 2)->open(kNew), iboChange);
+        const QString backup = keptBackup(path);
+        ASSERT_TRUE(QFileInfo(backup).isFile());
+        if (!c.replacedBy.isEmpty()) {
+            QFile f(backup);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(c.replacedBy);
+        }
+        EXPECT_EQ(start(path, 2)->open(kNew), iboNone);
+        EXPECT_EQ(keptBackup(path), QString());
+        EXPECT_EQ(QFileInfo(backup).isFile(), !c.replacedBy.isEmpty());
+        QFile::remove(backup);
+    }
+}
+
 // An upgrade an earlier start left unfinished that the next start completes cleanly: the
 // validation finds nothing, nothing is said, and the backup goes as after any upgrade.
 TEST_P(UpgradeKill, ACleanCompletedUpgradeSaysNothing)
