@@ -145,10 +145,11 @@ constexpr qint64 kTableUnknown = 335544580;
 // The file of a database this engine opens on this machine; empty for a server's ("host:path").
 QString localFile(const fb::Database &db) { return fb::splitDatabaseName(db.dbName()).localFile(); }
 
-// The marker, opened (made when missing) and locked; -1 when a living process holds it.
-int lockMarker(const QString &marker)
+// The marker, opened (made when missing and make is set) and locked; -1 when there is none or a
+// living process holds it.
+int lockMarker(const QString &marker, bool make)
 {
-    const int fd = ::open(QFile::encodeName(marker).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const int fd = ::open(QFile::encodeName(marker).constData(), O_RDWR | O_CLOEXEC | (make ? O_CREAT : 0), 0600);
     if (fd < 0)
         return -1;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -156,18 +157,6 @@ int lockMarker(const QString &marker)
         return -1;
     }
     return fd;
-}
-
-// Whether this user may read and write the file and no engine holds it.
-bool freeToSetAside(const QString &file)
-{
-    const QByteArray path = QFile::encodeName(file);
-    const int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool free = ::flock(fd, LOCK_SH | LOCK_NB) == 0;
-    ::close(fd);
-    return free;
 }
 
 } // namespace
@@ -217,6 +206,27 @@ bool THvsFIBDef::HoldsMoreThanACreation()
                    .scalar()
                    .toInt() > 0;
     }
+    if (!more) {
+        // a creation cut off has filled no table yet; rows are a laboratory's, whatever HVS$UPDATE
+        // holds (an older database whose first upgrade stopped right after marking itself begun)
+        QStringList tables;
+        fb::Statement st(*Database, t, QStringLiteral("select trim(RDB$RELATION_NAME) from RDB$RELATIONS "
+                                                      "where coalesce(RDB$SYSTEM_FLAG, 0) = 0 and RDB$VIEW_BLR is null "
+                                                      "and coalesce(RDB$RELATION_TYPE, 0) = 0"));
+        st.execute();
+        while (st.next())
+            tables << st.field(0).asString();
+        st.close();
+        for (int i = 0; !more && i < tables.size(); ++i) {
+            if (tables[i] == QLatin1String("HVS$UPDATE"))
+                continue;
+            QString quoted = tables[i];
+            quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+            fb::Statement rows(*Database, t, QStringLiteral("select first 1 1 from \"%1\"").arg(quoted));
+            rows.execute();
+            more = rows.next();
+        }
+    }
     t.commit();
     return more;
 }
@@ -226,13 +236,15 @@ bool THvsFIBDef::DiscardUnfinishedCreation(bool opened)
     const QString file = localFile(*Database);
     if (file.isEmpty())
         return false;
-    const QString marker = hvsFIBDef::CreationMarker(file);
     const QFileInfo info(file);
     const bool empty = info.exists() && info.size() == 0;
-    if (!QFileInfo::exists(marker) && !empty)
+    // a file that does not open proves nothing of a creation (a copy still being made, another
+    // version's database, a damaged one): it is named below and left as it is, marker included
+    if (!opened && !empty)
         return false;
-    // a creation that is still running keeps its marker locked
-    const int fd = lockMarker(marker);
+    // only the marker says a creation of ours was here; a running one keeps it locked
+    const QString marker = hvsFIBDef::CreationMarker(file);
+    const int fd = lockMarker(marker, false);
     if (fd < 0)
         return false;
     const auto unlock = qScopeGuard([fd] { ::close(fd); });
@@ -245,15 +257,14 @@ bool THvsFIBDef::DiscardUnfinishedCreation(bool opened)
                      .arg(file, marker);
         return false;
     }
-    // a file that the engine may not read or write, that another engine holds, or that is reached
-    // through a link is refused below with its reason, not taken for half made
-    if (info.isSymLink() || (!empty && !opened && !freeToSetAside(file)))
+    // a file reached through a link is refused below with its reason, not taken for half made
+    if (info.isSymLink())
         return false;
     Database->close();
     if (empty) {
         if (!QFile::remove(file))
             return false;
-    } else if (info.exists()) {
+    } else {
         const QString aside = hvsFIBDef::SetAsideName(file, QStringLiteral("unfertig"), QDateTime::currentDateTime());
         // renamed, never deleted: whatever it holds stays for whoever looks
         if (QFileInfo::exists(aside) || ::link(QFile::encodeName(file).constData(), QFile::encodeName(aside).constData()) != 0
@@ -309,7 +320,7 @@ void THvsFIBDef::CreateDatabase()
 {
     if (const QString file = localFile(*Database); !file.isEmpty()) {
         creatingMarker_ = hvsFIBDef::CreationMarker(file);
-        creating_ = lockMarker(creatingMarker_);
+        creating_ = lockMarker(creatingMarker_, true);
         if (creating_ < 0)
             throw kv::Exception(QStringLiteral("Die Datenbank \"%1\" wird gerade von einem anderen Programm erzeugt "
                                                "(oder \"%2\" kann nicht angelegt werden)")

@@ -14,10 +14,11 @@ class Transaction;
 // A database file that this engine creates on this machine carries a marker beside it until its
 // script is stored ("<file>.unfertig", locked while its maker lives): a start killed before the
 // creation ends leaves it, and the next start makes that file anew instead of failing on it or
-// taking half a script for an older database; the half-made file is set aside under a name that
-// says so, never deleted. An empty file, which holds no database, is made anew too. A file that
-// holds more than a creation writes (a database copied there later) is kept and the stale marker
-// removed.
+// taking half a script for an older database; the half-made file, one that opens and holds no
+// more than a creation writes, is set aside under a name that says so, never deleted; an empty
+// one with the marker is made anew. A file that holds more (a database copied there later: rows,
+// a stored script, tables without HVS$UPDATE) is kept and the stale marker removed. Without the
+// marker nothing is made anew, and a file that does not open is named, it and the marker left.
 class THvsFIBDef : public THvsIBDef {
 public:
     THvsFIBDef();
@@ -52,11 +53,11 @@ protected:
 
 private:
     // Sets aside the file of a creation that never finished (its marker is left by a process
-    // that has ended) or removes an empty file; true when there was one. opened: the engine
-    // opened the file.
+    // that has ended), or removes an empty file beside its marker; true when there was one.
+    // opened: the engine opened the file.
     bool DiscardUnfinishedCreation(bool opened);
     // Whether the open database holds anything a creation by this definition would not have
-    // written: another row of HVS$UPDATE, a stored script, or tables without HVS$UPDATE.
+    // written: another row of HVS$UPDATE, a stored script, tables without HVS$UPDATE, or rows.
     bool HoldsMoreThanACreation();
     int creating_ = -1; // the locked marker of the creation this object runs
     QString creatingMarker_;

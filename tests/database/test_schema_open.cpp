@@ -424,41 +424,52 @@ TEST_P(SchemaOpen, AFileThatIsNoDatabaseIsNamedAndLeftAlone)
          },
          "nicht geschrieben"},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.what);
-        QFile::setPermissions(other, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        QFile::remove(other);
-        QDir(other).removeRecursively();
-        c.make();
-        const bool folder = QFileInfo(other).isDir();
-        QByteArray before;
-        if (!folder) {
-            QFile f(other);
-            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-            before = f.readAll();
+    // a marker a creation cut off left beside the name proves nothing of a file that does not open
+    const QString marker = hvsFIBDef::CreationMarker(other);
+    for (const bool withMarker : {false, true}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(::testing::Message() << c.what << (withMarker ? ", a stale marker beside it" : ""));
+            QFile::setPermissions(other, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            QFile::remove(other);
+            QDir(other).removeRecursively();
+            QFile::remove(marker);
+            c.make();
+            if (withMarker) {
+                QFile m(marker);
+                ASSERT_TRUE(m.open(QIODevice::WriteOnly));
+            }
+            const bool folder = QFileInfo(other).isDir();
+            QByteArray before;
+            if (!folder) {
+                QFile f(other);
+                ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+                before = f.readAll();
+            }
+            Bound b(fb(), 1, other);
+            if (::geteuid() == 0 && QString::fromLatin1(c.what).contains(QLatin1String("not write")))
+                continue; // root writes anything
+            try {
+                b.def.Open(kProgramDate);
+                ADD_FAILURE() << "opened";
+            } catch (const EhvsIBDefException &e) {
+                EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.says))) << e.message().toStdString();
+                EXPECT_TRUE(e.message().startsWith(QStringLiteral("Die Datenbank \"%1\"").arg(other))) << e.message().toStdString();
+                EXPECT_TRUE(e.message().contains(QLatin1String("Firebird meldet: "))) << "the engine's words below";
+            }
+            EXPECT_FALSE(b.def.IsConnected());
+            EXPECT_EQ(QFileInfo(other).isDir(), folder);
+            if (!folder) {
+                QFile f(other);
+                ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+                EXPECT_EQ(f.readAll(), before) << "left as it was";
+            }
+            EXPECT_EQ(QFileInfo::exists(marker), withMarker);
+            EXPECT_EQ(QFileInfo(other).dir().entryList({QStringLiteral("keine_unfertig_*")}), QStringList());
         }
-        Bound b(fb(), 1, other);
-        if (::geteuid() == 0 && QString::fromLatin1(c.what).contains(QLatin1String("not write")))
-            continue; // root writes anything
-        try {
-            b.def.Open(kProgramDate);
-            ADD_FAILURE() << "opened";
-        } catch (const EhvsIBDefException &e) {
-            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.says))) << e.message().toStdString();
-            EXPECT_TRUE(e.message().startsWith(QStringLiteral("Die Datenbank \"%1\"").arg(other))) << e.message().toStdString();
-            EXPECT_TRUE(e.message().contains(QLatin1String("Firebird meldet: "))) << "the engine's words below";
-        }
-        EXPECT_FALSE(b.def.IsConnected());
-        EXPECT_EQ(QFileInfo(other).isDir(), folder);
-        if (!folder) {
-            QFile f(other);
-            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-            EXPECT_EQ(f.readAll(), before) << "left as it was";
-        }
-        EXPECT_FALSE(QFileInfo::exists(hvsFIBDef::CreationMarker(other)));
     }
     QFile::setPermissions(other, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QFile::remove(other);
+    QFile::remove(marker);
 }
 
 TEST_P(SchemaOpen, FailedCreationRemovesItsFile)
@@ -489,7 +500,7 @@ TEST_P(SchemaOpen, FailedCreationRemovesItsFile)
 }
 
 // A creation killed before it ended leaves an empty file (killed before the engine wrote a page)
-// or a half-made one with its marker beside it: the next start makes it anew. A creation still at
+// or a half-made one, its marker beside it: the next start makes it anew. A creation still at
 // work keeps its marker locked, and its file is left alone.
 TEST_P(SchemaOpen, AnUnfinishedCreationIsMadeAnew)
 {
@@ -514,7 +525,7 @@ TEST_P(SchemaOpen, AnUnfinishedCreationIsMadeAnew)
     const struct {
         const char *what;
         bool halfMade;
-    } cases[] = {{"an empty file", false}, {"a half-made file with its marker", true}};
+    } cases[] = {{"an empty file with its marker", false}, {"a half-made file with its marker", true}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         QFile::remove(path_);
@@ -537,11 +548,13 @@ TEST_P(SchemaOpen, AnUnfinishedCreationIsMadeAnew)
             fb::Statement(d, w, QStringLiteral("insert into HVS$UPDATE (ID, DATUM, SQL) values (0, current_date, '')")).execute();
             w.commit();
             d.close();
-            QFile m(marker);
-            ASSERT_TRUE(m.open(QIODevice::WriteOnly));
             halfMade = inode(path_);
         } else {
             emptyFile();
+        }
+        {
+            QFile m(marker);
+            ASSERT_TRUE(m.open(QIODevice::WriteOnly));
         }
         {
             Bound b(fb(), 1, path_);
@@ -567,6 +580,46 @@ TEST_P(SchemaOpen, AnUnfinishedCreationIsMadeAnew)
     }
 }
 
+// Without a creation's marker an empty file is no creation of ours (one being copied, one an
+// administrator made): it is named and kept, also when reached through a link, and the start
+// leaves no marker of its own behind.
+TEST_P(SchemaOpen, AnEmptyFileWithoutAMarkerIsNamedAndKept)
+{
+    if (GetParam() == FbMode::Server)
+        GTEST_SKIP() << "the server makes its files itself";
+    const QString target = fb().siblingPath(QStringLiteral("leer_ziel"));
+    const struct {
+        const char *what;
+        bool throughLink;
+    } cases[] = {{"an empty file", false}, {"a link to an empty file", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(path_);
+        QFile::remove(target);
+        {
+            QFile f(c.throughLink ? target : path_);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        if (c.throughLink) {
+            ASSERT_TRUE(QFile::link(target, path_));
+        }
+        Bound b(fb(), 1, path_);
+        try {
+            b.def.Open(kProgramDate);
+            ADD_FAILURE() << "opened";
+        } catch (const EhvsIBDefException &e) {
+            for (const QString &part : {path_, QStringLiteral("ist leer")})
+                EXPECT_TRUE(e.message().contains(part)) << part.toStdString() << " in: " << e.message().toStdString();
+        }
+        EXPECT_EQ(QFileInfo(path_).isSymLink(), c.throughLink);
+        EXPECT_TRUE(QFileInfo(path_).isFile());
+        EXPECT_EQ(QFileInfo(path_).size(), 0);
+        EXPECT_FALSE(QFileInfo::exists(hvsFIBDef::CreationMarker(path_)));
+    }
+    QFile::remove(path_);
+    QFile::remove(target);
+}
+
 // A marker that a creation cut off left beside its file, and a database copied under that name
 // later (the move to a new machine: installed, started once, the laboratory's database copied
 // there): whatever holds more than a creation writes is kept with its rows, the stale marker
@@ -588,6 +641,10 @@ TEST_P(SchemaOpen, AStaleCreationMarkerNeverCostsADatabase)
          "insert into HVS$UPDATE (ID, DATUM, SQL) values (-1, current_date, 'Datei=x')",
          true, iboChange},
         {"an older database without the script table", "", false, iboChange},
+        {"an older database whose first upgrade stopped after marking itself begun",
+         "create table HVS$UPDATE (ID integer not null, DATUM date, SQL blob sub_type text);"
+         "insert into HVS$UPDATE (ID, DATUM, SQL) values (0, date '2020-01-01', '')",
+         false, iboChange},
     };
     for (const bool withMarker : {true, false}) {
         for (const auto &c : cases) {
