@@ -1201,6 +1201,10 @@ TEST_P(UpgradeKill, ADatabaseReachedThroughALinkIsRestoredWhereItLies)
     const QString backup = refusedUpgrade(real, &rows);
     ASSERT_GT(rows, 0);
     ASSERT_EQ(::chmod(QFile::encodeName(real).constData(), 0640), 0);
+    // another owner and group where this user may give them (root): the restored copy takes them
+    const uid_t owner = ::geteuid() == 0 ? 4321 : ::geteuid();
+    const gid_t group = ::geteuid() == 0 ? 4322 : ::getegid();
+    ASSERT_EQ(::chown(QFile::encodeName(real).constData(), owner, group), 0);
     ASSERT_TRUE(QFile::link(real, link));
     const quint64 original = fileOf(real);
 
@@ -1216,7 +1220,8 @@ TEST_P(UpgradeKill, ADatabaseReachedThroughALinkIsRestoredWhereItLies)
     struct stat st{};
     ASSERT_EQ(::stat(QFile::encodeName(real).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
-    EXPECT_EQ(st.st_uid, ::geteuid());
+    EXPECT_EQ(st.st_uid, owner);
+    EXPECT_EQ(st.st_gid, group);
     const QStringList aside = leftBeside(real);
     ASSERT_EQ(aside.size(), 1) << aside.join(QLatin1Char(' ')).toStdString();
     const QString damaged = QDir(data).filePath(aside.first());
