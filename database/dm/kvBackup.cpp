@@ -408,7 +408,12 @@ void TSafetyBackup::markRestored(const QString &restored, const QString &damaged
     {
         kv::fb::Transaction t(copy, QStringLiteral("SafetyBackup"), QStringLiteral("markRestored.t"));
         kv::fb::Statement st(copy, t, QStringLiteral("update HVS$UPDATE set SQL = SQL || :LINE where ID = :ID"));
-        st.param(QStringLiteral("LINE")).setString(kRestoredAside + QLatin1Char('=') + damaged + QStringLiteral("\r\n"));
+        QString line = kRestoredAside + QLatin1Char('=') + damaged + QStringLiteral("\r\n");
+        // the backup holds its record as written before it was made, without what the backup is
+        if (unfinishedRecord_.Size >= 0)
+            line += kKeptSize + QLatin1Char('=') + QString::number(unfinishedRecord_.Size) + QStringLiteral("\r\n") + kKeptTime
+                    + QLatin1Char('=') + QString::number(unfinishedRecord_.Time) + QStringLiteral("\r\n");
+        st.param(QStringLiteral("LINE")).setString(line);
         st.param(QStringLiteral("ID")).setInteger(recordId_);
         st.execute();
         st.close();

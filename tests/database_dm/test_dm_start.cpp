@@ -247,7 +247,10 @@ TEST_P(DmStart, ARefusedUpgradeNamesTheFirstBackupToWhoeverStartsNext)
         ASSERT_TRUE(d->DataModuleCreate());
         EXPECT_EQ(d->OpenResult, iboNone);
     }
-    EXPECT_TRUE(backups().isEmpty());
+    // restored by hand, the database's record knows the backup by name only (its size and time
+    // come after it was made): it no longer names it, and the file stays for whoever removes it
+    EXPECT_EQ(backups().size(), 1);
+    EXPECT_EQ(count("select count(*) from HVS$UPDATE where SQL starting with 'Datei='"), 0);
 }
 
 // A record of the safety backup that cannot be written (another program's change of its row wins)

@@ -361,6 +361,15 @@ protected:
         d.close();
         return file;
     }
+    // A start that finds the database clean: it says nothing, and the backup and its record go.
+    void aCleanStartFrees(const QString &path, const QString &backup)
+    {
+        auto clean = start(path, 2);
+        EXPECT_EQ(clean->open(kNew), iboNone);
+        EXPECT_EQ(clean->said, QString());
+        EXPECT_FALSE(QFileInfo::exists(backup));
+        EXPECT_EQ(keptBackup(path), QString());
+    }
     void restore(const QString &archive, const QString &path)
     {
         QString fbk;
@@ -641,11 +650,7 @@ TEST_P(UpgradeKill, AnUnfinishedUpgradeKeepsItsBackupUntilTheDatabaseIsFoundClea
     const QString fbk = tmp_.file(QStringLiteral("zyklus.fbk"));
     fb::Services(fb().serviceTarget()).backupToFile(path, fbk);
     fb::Services(fb().serviceTarget()).restoreFromFile(fbk, path, true);
-    auto mended = start(path, 2);
-    EXPECT_EQ(mended->open(kNew), iboNone);
-    EXPECT_EQ(mended->said, QString());
-    EXPECT_FALSE(QFileInfo::exists(backup));
-    EXPECT_EQ(keptBackup(path), QString());
+    aCleanStartFrees(path, backup);
 }
 
 // A later program's upgrade of a database still found damaged after an unfinished upgrade keeps
@@ -720,73 +725,47 @@ TEST_P(UpgradeKill, ALaterUpgradeEndedBeforeItsBackupKeepsTheCheckAndTheBackupBe
 
 // The validation needs the database to itself: while another program is connected (another user
 // of a server database) it does not run, the backup stays, and every start says why; the first
-// start that has the database alone validates it and frees the backup.
+// start that has the database alone validates it and frees the backup. One connected amid the
+// completion keeps the check right after it from running too: that proves nothing either.
 TEST_P(UpgradeKill, AValidationThatCannotRunKeepsTheBackupAndSaysWhy)
 {
-    const QString path = fb().siblingPath(QStringLiteral("geteilt"));
-    const QString backup = unfinishedUpgrade(path);
-    ASSERT_TRUE(QFileInfo(backup).isFile());
-    {
-        // another program connects right after the upgrade's end
-        fb::Database other;
-        fb().configure(other, path);
-        auto completing = start(path, 2);
-        const TibDBOpenResult r = completing->def.Open(kNew);
-        EXPECT_EQ(r, iboChange);
-        other.open();
-        completing->said = completing->safety.AfterOpen(r);
-        completing->tr.commitIfActive();
-        completing->db.close();
-        auto next = start(path, 2);
-        EXPECT_EQ(next->open(kNew), iboNone);
-        for (Start *s : {completing.get(), next.get()})
-            for (const QString &part : {QStringLiteral("nicht geprüft werden"), QStringLiteral("Andere Verbindungen mit der Datenbank: 1"),
-                                        QStringLiteral("für sich allein"), backup})
-                EXPECT_TRUE(s->said.contains(part)) << part.toStdString() << " in: " << s->said.toStdString();
-        EXPECT_TRUE(QFileInfo(backup).isFile());
-        EXPECT_EQ(keptBackup(path), backup);
-    }
-    auto alone = start(path, 2);
-    EXPECT_EQ(alone->open(kNew), iboNone);
-    EXPECT_EQ(alone->said, QString());
-    EXPECT_FALSE(QFileInfo::exists(backup));
-    EXPECT_EQ(keptBackup(path), QString());
-}
-
-// A check that could not run proves nothing: another program connected while a start completes
-// an unfinished upgrade keeps that start's validation from running. The backup and the check stay,
-// every start says why; the first start alone finds the database clean and the backup goes.
-TEST_P(UpgradeKill, ACheckThatCouldNotRunNeverCountsAsClean)
-{
-    const QString path = fb().siblingPath(QStringLiteral("ungeprueft"));
-    const QString backup = unfinishedUpgrade(path);
-    ASSERT_TRUE(QFileInfo(backup).isFile());
-    fb::Database other;
-    fb().configure(other, path);
-    {
-        auto completing = start(path, 2);
-        // connects amid the completion, once the start has found the database to itself
-        completing->def.OnExecuteStatement = [&](const QString &) {
-            if (!other.connected())
+    for (const bool amid : {false, true}) {
+        SCOPED_TRACE(amid ? "connected amid the completion" : "connected right after the upgrade's end");
+        const QString path = fb().siblingPath(amid ? QStringLiteral("ungeprueft") : QStringLiteral("geteilt"));
+        const QString backup = unfinishedUpgrade(path);
+        ASSERT_TRUE(QFileInfo(backup).isFile());
+        {
+            fb::Database other;
+            fb().configure(other, path);
+            auto completing = start(path, 2);
+            if (amid) {
+                // once the start has found the database to itself
+                completing->def.OnExecuteStatement = [&](const QString &) {
+                    if (!other.connected())
+                        other.open();
+                };
+                EXPECT_EQ(completing->open(kNew), iboChange);
+                ASSERT_TRUE(other.connected()) << "the completion ran no statement";
+            } else {
+                const TibDBOpenResult r = completing->def.Open(kNew);
+                EXPECT_EQ(r, iboChange);
                 other.open();
-        };
-        EXPECT_EQ(completing->open(kNew), iboChange);
-        ASSERT_TRUE(other.connected()) << "the completion ran no statement";
-        auto next = start(path, 2);
-        EXPECT_EQ(next->open(kNew), iboNone);
-        for (Start *s : {completing.get(), next.get()})
-            for (const QString &part : {QStringLiteral("nicht geprüft werden"), backup})
-                EXPECT_TRUE(s->said.contains(part)) << part.toStdString() << " in: " << s->said.toStdString();
-        EXPECT_TRUE(QFileInfo(backup).isFile());
-        EXPECT_EQ(keptBackup(path), backup);
+                completing->said = completing->safety.AfterOpen(r);
+                completing->tr.commitIfActive();
+                completing->db.close();
+            }
+            auto next = start(path, 2);
+            EXPECT_EQ(next->open(kNew), iboNone);
+            for (Start *s : {completing.get(), next.get()})
+                for (const QString &part : {QStringLiteral("nicht geprüft werden"), QStringLiteral("Andere Verbindungen mit der Datenbank: 1"),
+                                            QStringLiteral("für sich allein"), backup})
+                    EXPECT_TRUE(s->said.contains(part)) << part.toStdString() << " in: " << s->said.toStdString();
+            EXPECT_TRUE(QFileInfo(backup).isFile());
+            EXPECT_EQ(keptBackup(path), backup);
+        }
+        waitUntilAlone(path);
+        aCleanStartFrees(path, backup);
     }
-    other.close();
-    waitUntilAlone(path);
-    auto alone = start(path, 2);
-    EXPECT_EQ(alone->open(kNew), iboNone);
-    EXPECT_EQ(alone->said, QString());
-    EXPECT_FALSE(QFileInfo::exists(backup));
-    EXPECT_EQ(keptBackup(path), QString());
 }
 
 // A backup goes only while the file under its name is the one the upgrade wrote; another file put
