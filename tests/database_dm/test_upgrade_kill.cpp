@@ -582,10 +582,11 @@ TEST_P(UpgradeKill, TheNextStartCompletesItOrNamesTheBackupThatLeadsBack)
                   QStringLiteral("Hof Brandt"));
         t.commit();
         d.close();
-        // kept until a start finds the upgraded database unchanged
+        // the start that finds the upgraded database unchanged forgets the backup; restored by
+        // hand, the record knows it by name only (written before the backup), so the file stays
         EXPECT_FALSE(zips().isEmpty());
         EXPECT_EQ(start(path, 2)->open(kNew), iboNone);
-        EXPECT_TRUE(zips().isEmpty());
+        EXPECT_EQ(zips().size(), 1);
         EXPECT_EQ(keptBackup(path), QString());
     }
     for (const auto &[outcome, n] : outcomes)
