@@ -143,7 +143,7 @@ TEST_P(MenuWalk, EveryWindowOfTheMenuFitsTheScreen)
             SCOPED_TRACE(where);
             ChooseMenu(w, m, path.first(), path.mid(1));
             // what the entry opens comes a moment later, a window needing a while to read its rows
-            if (!w.WaitUntil([m] { return nextOpened(m) != nullptr; }, 3000))
+            if (!w.Probe([m] { return nextOpened(m) != nullptr; }, 3000))
                 nothing << QString::fromStdString(where);
             for (int i = 0; i < 8; ++i) {
                 const QPointer<QWidget> win = w.Gui([m] { return nextOpened(m); });
