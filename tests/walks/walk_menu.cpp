@@ -149,8 +149,9 @@ TEST_P(MenuWalk, EveryWindowOfTheMenuFitsTheScreen)
                 const QPointer<QWidget> win = w.Gui([m] { return nextOpened(m); });
                 if (win.isNull())
                     break;
-                // placed and framed by the window manager, then fitted by the window itself
-                w.WaitUntil([win] { return win.isNull() || framed(win); }, 3000);
+                // placed and framed by the window manager, then fitted by the window itself (a
+                // short look: Qt never sees some tool windows framed)
+                w.Probe([win] { return win.isNull() || framed(win); }, 3000);
                 w.Settle(150);
                 const QString name = w.Gui([win] { return win ? nameOf(win) : QString(); });
                 seen << name;
