@@ -119,9 +119,11 @@ QString xWindowName(xcb_connection_t *c, xcb_window_t id)
     return name;
 }
 
-// What a person does when the window manager leaves the window without the keyboard: clicks it
-// (asks the window manager to activate it as a task bar does); on a second try the keyboard is
-// also set on it directly, as a click would where no window manager answers.
+// What a person does when the window is left without the keyboard: clicks it (asks the window
+// manager to activate it as a task bar does). Seen under load: the X input focus and the window
+// manager's active window are the window's, but Qt let it go (its deferred focus-out outran the
+// focus-in) and no focus event comes again; the keyboard is then taken away and given back, so
+// that the window hears it come in.
 void clickToActivate(QWidget *win, int attempt)
 {
     xcb_connection_t *c = xConnection();
@@ -129,6 +131,11 @@ void clickToActivate(QWidget *win, int attempt)
         return;
     const xcb_window_t id = xcb_window_t(win->winId());
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_get_input_focus_reply_t *focus = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+    const bool hasIt = focus && focus->focus == id;
+    free(focus);
+    if (hasIt || attempt > 0)
+        xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, root, XCB_CURRENT_TIME);
     xcb_client_message_event_t e = {};
     e.response_type = XCB_CLIENT_MESSAGE;
     e.format = 32;
@@ -138,7 +145,7 @@ void clickToActivate(QWidget *win, int attempt)
     e.data.data32[1] = XCB_CURRENT_TIME;
     xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                    reinterpret_cast<const char *>(&e));
-    if (attempt > 0)
+    if (hasIt || attempt > 0)
         xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, id, XCB_CURRENT_TIME);
     xcb_flush(c);
 }
