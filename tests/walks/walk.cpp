@@ -2,6 +2,7 @@
 
 #include "apps/entries/kvAllEntries.h"
 #include "database/dm/ui/dm_DB_ui.h"
+#include "database/product/kvIndexStatistics.h"
 #include "database/product/kvInitialData.h"
 #include "database/data/hvs_dbtools.h"
 #include "foundation/kvWindowMessages.h"
@@ -15,9 +16,12 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QTimer>
+#include <QtGui/qguiapplication_platform.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <xcb/xcb.h>
 
 // Qt's own test keyboard goes in through this.
 Q_GUI_EXPORT void qt_handleKeyEvent(QWindow *w, QEvent::Type t, int k, Qt::KeyboardModifiers mods, const QString &text = QString(),
@@ -41,11 +45,159 @@ private:
     std::atomic<bool> &fatal_;
 };
 
+// The windows shown or made active in the walk, the latest last: the window manager's focus order.
+QList<QPointer<QWidget>> &recentWindows()
+{
+    static QList<QPointer<QWidget>> recent;
+    return recent;
+}
+
+// Whether the window is one that takes the keyboard once shown (not a pop-up or tool tip).
+bool takesKeyboard(const QWidget *w)
+{
+    if (!w || !w->isWindow() || !w->isVisible() || w->isMinimized() || w->testAttribute(Qt::WA_ShowWithoutActivating) ||
+        (w->windowFlags() & (Qt::WindowDoesNotAcceptFocus | Qt::X11BypassWindowManagerHint)))
+        return false;
+    const Qt::WindowType type = w->windowType();
+    return type == Qt::Window || type == Qt::Dialog || type == Qt::Tool;
+}
+
+// The window a person types into: the modal window on top, else the one shown or active last.
+QWidget *keyboardWindow()
+{
+    if (QWidget *m = QApplication::activeModalWidget(); takesKeyboard(m))
+        return m;
+    const auto &recent = recentWindows();
+    for (auto it = recent.crbegin(); it != recent.crend(); ++it)
+        if (takesKeyboard(*it))
+            return *it;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (takesKeyboard(w))
+            return w;
+    return nullptr;
+}
+
+// A window is shown that should have the keyboard, and none has it.
+bool keyboardLost()
+{
+    return !QApplication::activeWindow() && !QApplication::activePopupWidget() && keyboardWindow();
+}
+
+xcb_connection_t *xConnection()
+{
+    auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t atom(xcb_connection_t *c, const char *name)
+{
+    xcb_intern_atom_reply_t *r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
+    const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+    free(r);
+    return a;
+}
+
+// An X window as a person would name it: one of ours by its title, another by its name.
+QString xWindowName(xcb_connection_t *c, xcb_window_t id)
+{
+    if (id == XCB_NONE)
+        return QStringLiteral("none");
+    if (id == XCB_INPUT_FOCUS_POINTER_ROOT)
+        return QStringLiteral("pointer root");
+    for (QWindow *w : QGuiApplication::allWindows())
+        if (w->handle() && w->winId() == id)
+            return QStringLiteral("ours \"%1\"%2").arg(w->title(), w->isVisible() ? QString() : QStringLiteral(" (hidden)"));
+    QString name = QStringLiteral("0x%1").arg(id, 0, 16);
+    xcb_get_property_reply_t *r =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, id, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256), nullptr);
+    if (r && xcb_get_property_value_length(r) > 0)
+        name += QStringLiteral(" \"%1\"").arg(QString::fromUtf8(static_cast<const char *>(xcb_get_property_value(r)),
+                                                                 xcb_get_property_value_length(r)));
+    free(r);
+    if (id == xcb_setup_roots_iterator(xcb_get_setup(c)).data->root)
+        name += QStringLiteral(" (root)");
+    return name;
+}
+
+// What a person does when the window is left without the keyboard: clicks it (asks the window
+// manager to activate it as a task bar does). Seen under load: the X input focus and the window
+// manager's active window are the window's, but Qt let it go (its deferred focus-out outran the
+// focus-in) and no focus event comes again; the keyboard is then taken away and given back, so
+// that the window hears it come in.
+void clickToActivate(QWidget *win, int attempt)
+{
+    xcb_connection_t *c = xConnection();
+    if (!c || !win)
+        return;
+    const xcb_window_t id = xcb_window_t(win->winId());
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_get_input_focus_reply_t *focus = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+    const bool hasIt = focus && focus->focus == id;
+    free(focus);
+    if (hasIt || attempt > 0)
+        xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, root, XCB_CURRENT_TIME);
+    xcb_client_message_event_t e = {};
+    e.response_type = XCB_CLIENT_MESSAGE;
+    e.format = 32;
+    e.window = id;
+    e.type = atom(c, "_NET_ACTIVE_WINDOW");
+    e.data.data32[0] = 2; // a person's request, not the program's
+    e.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char *>(&e));
+    if (hasIt || attempt > 0)
+        xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, id, XCB_CURRENT_TIME);
+    xcb_flush(c);
+}
+
+// The person at the screen, on the window thread while a walk runs: a shown window left without
+// the keyboard for longer than the window manager needs on this machine is clicked, and what the
+// window system said then is written down.
+class KeyboardWatch : public QObject {
+public:
+    KeyboardWatch()
+    {
+        connect(&tick_, &QTimer::timeout, this, &KeyboardWatch::check);
+        tick_.start(50);
+    }
+
+private:
+    void check()
+    {
+        if (!keyboardLost()) {
+            lost_.invalidate();
+            tries_ = 0;
+            return;
+        }
+        if (!lost_.isValid()) {
+            lost_.start();
+            return;
+        }
+        if (lost_.elapsed() < qint64(Walker::KeyboardBackMs * Walker::Patience()) * (tries_ + 1))
+            return;
+        QWidget *win = keyboardWindow();
+        std::fprintf(stderr, "walk: no window took the keyboard for %lld ms, \"%s\" clicked; %s\n", lost_.elapsed(),
+                     qPrintable(win->windowTitle()), qPrintable(Walker::KeyboardState()));
+        std::fflush(stderr);
+        clickToActivate(win, tries_++);
+    }
+    QTimer tick_;
+    QElapsedTimer lost_;
+    int tries_ = 0;
+};
+
 // Writes down every window shown while a walk runs (not tool tips), before anyone can close it.
 class WindowRecorder : public QObject {
 public:
     bool eventFilter(QObject *o, QEvent *e) override
     {
+        if ((e->type() == QEvent::Show || e->type() == QEvent::WindowActivate) && o->isWidgetType()
+            && static_cast<QWidget *>(o)->isWindow()) {
+            QPointer<QWidget> w(static_cast<QWidget *>(o));
+            recentWindows().removeAll(w);
+            recentWindows().removeAll(nullptr);
+            recentWindows().append(w);
+        }
         if (e->type() == QEvent::Show && o->isWidgetType()) {
             auto *w = static_cast<QWidget *>(o);
             if (w->isWindow() && w->windowType() != Qt::ToolTip) {
@@ -76,6 +228,10 @@ void WalkTest::SetUp()
 
 void WalkTest::Reorganise()
 {
+    // the start's refresh of grown index statistics runs on in the background a while on a loaded
+    // machine; a second refresh of the same index beside it ends in a deadlock
+    if (const kvIndexStatistics::TBackgroundRefresh *start = kvIndexStatistics::Background(dm_->db))
+        start->Wait();
     const kvInitialData::StepFailures r = kvInitialData::RunReorganisation(other_->db, 0);
     // the print layouts are installed with the program, not beside the test
     for (const QString &f : r.failures)
@@ -110,6 +266,67 @@ void Walker::RunOnGui(std::function<void()> f, int timeoutMs)
         throw Stuck{QStringLiteral("the windows did not answer for %1 ms").arg(limitMs)};
     if (slot->error)
         std::rethrow_exception(slot->error);
+}
+
+QString Walker::KeyboardState()
+{
+    const auto title = [](const QWidget *w) {
+        if (!w)
+            return QStringLiteral("none");
+        const auto *box = qobject_cast<const QMessageBox *>(w);
+        return QStringLiteral("\"%1\"").arg(box ? box->text().left(40) : w->windowTitle());
+    };
+    QWidget *f = QApplication::focusWidget();
+    QStringList shown;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (takesKeyboard(w))
+            shown << title(w);
+    QString said = QStringLiteral("active window %1, focus %2, modal %3, pop-up %4, shown %5")
+                       .arg(title(QApplication::activeWindow()),
+                            f ? QStringLiteral("%1 %2").arg(QString::fromLatin1(f->metaObject()->className()), f->objectName())
+                              : QStringLiteral("none"),
+                            title(QApplication::activeModalWidget()), title(QApplication::activePopupWidget()),
+                            shown.join(QStringLiteral(", ")));
+    if (xcb_connection_t *c = xConnection()) {
+        xcb_get_input_focus_reply_t *focus = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        xcb_get_property_reply_t *active =
+            xcb_get_property_reply(c, xcb_get_property(c, 0, root, atom(c, "_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 0, 1), nullptr);
+        const xcb_window_t activeId = active && xcb_get_property_value_length(active) >= 4
+                                          ? *static_cast<const xcb_window_t *>(xcb_get_property_value(active))
+                                          : XCB_NONE;
+        said += QStringLiteral("; X: input focus %1, window manager's active window %2")
+                    .arg(focus ? xWindowName(c, focus->focus) : QStringLiteral("?"), xWindowName(c, activeId));
+        free(focus);
+        free(active);
+    }
+    return said;
+}
+
+void Walker::Calm()
+{
+    // between two looks: "" while a shown window lacks the keyboard
+    const auto still = [] {
+        if (keyboardLost())
+            return QString();
+        const auto at = [](const void *p) { return QString::number(quintptr(p), 16); };
+        return QStringList{at(QApplication::activeWindow()), at(QApplication::focusWidget()), at(QApplication::activeModalWidget()),
+                           at(QApplication::activePopupWidget()), QString::number(ShownWindows().size())}
+            .join(u' ');
+    };
+    const qint64 limit = qint64(KeyboardWaitMs * Patience());
+    QElapsedTimer t;
+    t.start();
+    QString before = Gui(still);
+    for (;;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(15));
+        const QString now = Gui(still);
+        if (!now.isEmpty() && now == before)
+            return;
+        if (t.elapsed() > limit)
+            return;
+        before = now;
+    }
 }
 
 double Walker::Patience()
@@ -236,10 +453,11 @@ void Walker::typeKeys(const QList<TypedKey> &keys, KeyWay way)
         if (*states[size_t(i)] == 1)
             continue;
         const TypedKey &k = keys[i];
-        throw Stop{QStringLiteral("the key %1 %2 found no window with the keyboard in %3 s")
+        throw Stop{QStringLiteral("the key %1 %2 found no window with the keyboard in %3 s; %4")
                        .arg(k.key, 0, 16)
                        .arg(k.text)
-                       .arg(limitMs / 1000)};
+                       .arg(limitMs / 1000)
+                       .arg(Gui(KeyboardState))};
     }
 }
 
@@ -263,8 +481,10 @@ void WalkTest::Run(const std::function<void(Walker &)> &script)
     auto *listener = new FatalListener(fatal);
     listeners.Append(listener);
     Walker::ShownWindows().clear();
+    recentWindows().clear();
     WindowRecorder recorder;
     qApp->installEventFilter(&recorder);
+    KeyboardWatch person;
     std::thread walker([&] {
         Walker w;
         w.fatal_ = &fatal;

@@ -84,7 +84,7 @@ public:
     // What `f` raises there (a Stop of a look-up) is raised here. After a fatal failure of the
     // walk (a helper's assertion too) every act stops the walk.
     template <class F>
-    auto Gui(F f, int timeoutMs = 20000) -> decltype(f())
+    auto Gui(F f, int timeoutMs = 2 * StateWaitMs) -> decltype(f())
     {
         // one waiting routine for every call: a template of it per call site cost the walks
         // most of their compile time
@@ -153,34 +153,45 @@ public:
         return shown;
     }
 
-    // What the windows do in answer to the last act is done, as a person waits to see it.
+    // What the windows do in answer to the last act is done, as a person waits to see it: a
+    // moment's look, then until the windows hold still (Calm).
     void Settle(int ms = 40)
     {
         Gui([] {});
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-        Gui([] {});
+        Calm();
     }
 
-    // Waits until `shown` holds (asked on the window thread); false after the time, which a
-    // loaded machine stretches (Patience).
-    bool WaitUntil(const std::function<bool()> &shown, int timeoutMs = 5000)
+    // Waits until the windows hold still, as a loaded machine needs: between two looks the same
+    // window active, the same widget with the focus, no window opened or closed, and a window with
+    // the keyboard wherever one is shown (the keyboard watch gives it back when the window
+    // manager does not). Returns after the keyboard's patience regardless: what follows checks.
+    void Calm();
+
+    // Waits until `shown` holds (asked on the window thread): the state the walk expects next,
+    // waited for as long as a loaded machine needs, at least StateWaitMs stretched by the load
+    // (a load that just began is not in the load average yet); false after that. A wait that
+    // succeeds costs nothing more, so `timeoutMs` only ever lengthens it.
+    bool WaitUntil(const std::function<bool()> &shown, int timeoutMs = StateWaitMs)
     {
-        const qint64 limit = qint64(timeoutMs * Patience());
-        QElapsedTimer t;
-        t.start();
-        for (;;) {
-            if (Gui(shown))
-                return true;
-            if (t.elapsed() > limit)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(15));
-        }
+        return waitFor(shown, qint64(std::max(timeoutMs, StateWaitMs) * Patience()));
     }
+
+    // Whether `shown` comes within a short look, stretched by the load: for what may well not
+    // come (a question asked only sometimes, a window some entries do not open), where a long
+    // wait would hold up every walk that passes.
+    bool Probe(const std::function<bool()> &shown, int timeoutMs)
+    {
+        return waitFor(shown, qint64(timeoutMs * Patience()));
+    }
+
+    // The least time a walk waits for a state it expects, on an idle machine.
+    static constexpr int StateWaitMs = 30000;
 
     // The active window once it is of class T and shows the title (empty: any title).
     // (Guarded: a window the walk closes is gone.)
     template <class T = QWidget>
-    QPointer<T> WaitForWindow(const QString &title = QString(), int timeoutMs = 5000)
+    QPointer<T> WaitForWindow(const QString &title = QString(), int timeoutMs = StateWaitMs)
     {
         QPointer<T> found;
         WaitUntil([&] {
@@ -216,6 +227,13 @@ public:
     // How long a person waits for a window to take the keyboard on an idle machine (after a box
     // closes, the window manager gives it back a moment later); on a loaded one Patience() times it.
     static constexpr int KeyboardWaitMs = 10000;
+    // How long a window that is shown may lack the keyboard before the person at the screen
+    // clicks it (the window manager did not give it back), on an idle machine.
+    static constexpr int KeyboardBackMs = 2000;
+
+    // What holds the keyboard now, as Qt and as the window system have it (the window manager's
+    // active window, the X input focus): for a failure's message (on the window thread).
+    static QString KeyboardState();
 
     // How many times longer than on an idle machine a person waits now: the load per processor,
     // at least 1 and at most 10 (a window that never comes fails the walk within that).
@@ -286,10 +304,12 @@ public:
         }
     }
 
-    // A click of the left button at a screen position, to the window the screen shows there.
+    // A click of the left button at a screen position, to the window the screen shows there
+    // (once the window system shows one there: a window mapped late on a loaded machine).
     void ClickAt(QPoint global, bool doubleClick = false)
     {
         checkQuiet();
+        waitFor([global] { return QApplication::widgetAt(global) != nullptr; }, qint64(StateWaitMs * Patience()));
         const bool hit = Gui([global, doubleClick] {
             QWidget *w = QApplication::widgetAt(global);
             if (!w)
@@ -327,6 +347,7 @@ public:
     void ContextClickAt(QPoint global)
     {
         checkQuiet();
+        waitFor([global] { return QApplication::widgetAt(global) != nullptr; }, qint64(StateWaitMs * Patience()));
         const bool hit = Gui([global] {
             QWidget *w = QApplication::widgetAt(global);
             QWindow *win = w ? w->window()->windowHandle() : nullptr;
@@ -353,9 +374,17 @@ public:
 
     // Clicks the middle of what `where` finds on the window thread (a global rectangle, empty
     // when it is not shown).
+    // A place found empty is not waited for (a tab scrolled out of sight); one found is clicked
+    // where it is once the screen shows a window there (placed late, it moved meanwhile).
     bool Click(const std::function<QRect()> &where, bool doubleClick = false)
     {
-        const QRect r = Gui(where);
+        QRect r = Gui(where);
+        if (r.isEmpty())
+            return false;
+        waitFor([&r, where] {
+            r = where();
+            return r.isEmpty() || QApplication::widgetAt(r.center()) != nullptr;
+        }, qint64(StateWaitMs * Patience()));
         if (r.isEmpty())
             return false;
         ClickAt(r.center(), doubleClick);
@@ -378,6 +407,18 @@ public:
 
 private:
     friend class WalkTest;
+    bool waitFor(const std::function<bool()> &shown, qint64 limitMs)
+    {
+        QElapsedTimer t;
+        t.start();
+        for (;;) {
+            if (Gui(shown))
+                return true;
+            if (t.elapsed() > limitMs)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(15));
+        }
+    }
     // What has the keyboard now, as the window system gives a key: an open pop-up first, then
     // the focus widget, then the active window; none between two windows.
     static QWidget *keyboardTarget()

@@ -475,7 +475,7 @@ TEST_P(DairyWalk, SClassRowsTypedIntoTheGridsWithTheirToolBars)
                   (QStringList{QStringLiteral("Standard"), QStringLiteral("Premium"), QStringLiteral("Extra")}));
 
         ASSERT_TRUE(w.Click([ed] { return ButtonRect(ed, QStringLiteral("OK")); })) << "OK";
-        if (w.WaitUntil([] { return ShownBox() != nullptr; }, 500)) {
+        if (w.Probe([] { return ShownBox() != nullptr; }, 500)) {
             ADD_FAILURE() << "a message: " << w.Gui([] { return Need(ShownBox(), "a message box")->text(); }).toStdString();
             w.Return();
         }

@@ -375,7 +375,7 @@ inline QString BoxText(Walker &w, int timeoutMs)
 inline QStringList answerBoxes(Walker &w, int ms = 300)
 {
     QStringList said;
-    for (int i = 0; i < 6 && w.WaitUntil([] { return ShownBox() != nullptr; }, ms); ++i) {
+    for (int i = 0; i < 6 && w.Probe([] { return ShownBox() != nullptr; }, ms); ++i) {
         said << BoxText(w);
         w.Return();
         w.WaitUntil([] { return ShownBox() == nullptr; }, 2000);

@@ -443,7 +443,7 @@ TEST_P(MasterDataWalk, TourFilterTypedDownItsRowsAndTaken)
                                                QStringLiteral("OK"), QStringLiteral("Abbrechen"), QStringLiteral("Molkerei")}));
         w.Type(QStringLiteral("4711"));
         w.Escape();
-        if (!w.WaitUntil([] { return ShownWindow<TfmAuswTour_Filter>() == nullptr; }, 300))
+        if (!w.Probe([] { return ShownWindow<TfmAuswTour_Filter>() == nullptr; }, 300))
             w.Escape(); // the first one took back what was typed
         EXPECT_TRUE(gone<TfmAuswTour_Filter>(w)) << "Escape closes the dialog";
         EXPECT_FALSE(w.Gui([f] { return f->Filter().Aktiv; })) << "Abbrechen sets no filter";
@@ -494,7 +494,7 @@ TEST_P(MasterDataWalk, ListCopiedUnderATypedName)
         EXPECT_EQ(w.Gui([] { return FocusCaption(); }), QStringLiteral("Name"));
         w.Type(QStringLiteral("L98"));
         w.Escape();
-        if (!w.WaitUntil([] { return ShownWindow<TfmErfListeNeu>() == nullptr; }, 300))
+        if (!w.Probe([] { return ShownWindow<TfmErfListeNeu>() == nullptr; }, 300))
             w.Escape(); // the first one took back what was typed
         EXPECT_TRUE(gone<TfmErfListeNeu>(w)) << "Escape closes the dialog";
         EXPECT_EQ(w.Gui([&] { return count(QStringLiteral("select count(*) from KV_LISTE")); }), before) << "Abbrechen copies nothing";

@@ -143,14 +143,15 @@ TEST_P(MenuWalk, EveryWindowOfTheMenuFitsTheScreen)
             SCOPED_TRACE(where);
             ChooseMenu(w, m, path.first(), path.mid(1));
             // what the entry opens comes a moment later, a window needing a while to read its rows
-            if (!w.WaitUntil([m] { return nextOpened(m) != nullptr; }, 3000))
+            if (!w.Probe([m] { return nextOpened(m) != nullptr; }, 3000))
                 nothing << QString::fromStdString(where);
             for (int i = 0; i < 8; ++i) {
                 const QPointer<QWidget> win = w.Gui([m] { return nextOpened(m); });
                 if (win.isNull())
                     break;
-                // placed and framed by the window manager, then fitted by the window itself
-                w.WaitUntil([win] { return win.isNull() || framed(win); }, 3000);
+                // placed and framed by the window manager, then fitted by the window itself (a
+                // short look: Qt never sees some tool windows framed)
+                w.Probe([win] { return win.isNull() || framed(win); }, 3000);
                 w.Settle(150);
                 const QString name = w.Gui([win] { return win ? nameOf(win) : QString(); });
                 seen << name;

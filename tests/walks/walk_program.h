@@ -29,9 +29,12 @@ protected:
     {
         TfmMain *m = mainWindow();
         Run([&](Walker &w) {
-            // after the login an empty municipality directory asks for its import: not now
+            // after the login an empty municipality directory asks for its import: not now (asked
+            // at once or not at all)
             w.Post([m] { m->AfterLogin(); });
-            if (w.WaitForWindow<QWidget>(QStringLiteral("Gemeindeverzeichnis importieren"), 3000)) {
+            const QString asks = QStringLiteral("Gemeindeverzeichnis importieren");
+            if (w.Gui([asks] { return QApplication::activeModalWidget() && QApplication::activeModalWidget()->windowTitle() == asks; })) {
+                w.WaitForWindow<QWidget>(asks);
                 w.Settle(100);
                 w.Escape();
             }

@@ -301,7 +301,7 @@ TEST_P(ResultsWalk, AReleaseSampleTypedForTheStoppedSupplierReleasesItsStop)
             EXPECT_EQ(w.Gui([f, caption] { return ShownText(FieldOf(f, caption)); }), text) << caption.toStdString();
         ASSERT_TRUE(w.Click([f] { return ButtonRect(f, QStringLiteral("Hinzufügen")); })) << "Hinzufügen";
         // the release is told in a message, taken with Return
-        for (int i = 0; i < 3 && w.WaitUntil([] { return ShownBox() != nullptr; }, 3000); ++i) {
+        for (int i = 0; i < 3 && w.Probe([] { return ShownBox() != nullptr; }, 3000); ++i) {
             w.Settle(60);
             w.Shot(QStringLiteral("release_message"));
             messages << w.Gui([] { return ShownBox() ? ShownBox()->text() : QString(); });
@@ -438,7 +438,7 @@ TEST_P(ResultsWalk, ButyricAcidIsTypedSampleBySampleIntoTheToursGrid)
         EXPECT_EQ(w.Gui([grid] { return gridText(grid(), 2, QStringLiteral("Wert")); }), QStringLiteral("85"));
         ASSERT_TRUE(w.Click([f] { return ButtonRect(f, QStringLiteral("Speichern")); })) << "Speichern";
         w.Settle(100);
-        for (int i = 0; i < 3 && w.WaitUntil([] { return ShownBox() != nullptr; }, 500); ++i) {
+        for (int i = 0; i < 3 && w.Probe([] { return ShownBox() != nullptr; }, 500); ++i) {
             w.Shot(QStringLiteral("group_bs_message"));
             ADD_FAILURE() << "a message: " << w.Gui([] { return Need(ShownBox(), "a message box")->text(); }).toStdString();
             w.Return();

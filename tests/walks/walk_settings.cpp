@@ -156,7 +156,7 @@ TEST_P(SettingsWalk, TheStatesMeanKindIsChosenFromItsListByF4)
         w.Shot(QStringLiteral("settings_bundesland_kind_chosen"));
         ASSERT_TRUE(w.Click([page] { return toolRect(landGrid(page, "gridMW")->parentWidget(), QStringLiteral("Speichern")); })) << "Speichern of the rule";
         ASSERT_TRUE(w.Click([dlg] { return ScreenRect(dlg->btnSpeichern); })) << "Speichern";
-        if (w.WaitUntil([] { return ShownBox() != nullptr; }, 500)) {
+        if (w.Probe([] { return ShownBox() != nullptr; }, 500)) {
             ADD_FAILURE() << "a message: " << w.Gui([] { return Need(ShownBox(), "a message box")->text(); }).toStdString();
             w.Return();
         }

@@ -205,7 +205,7 @@ TEST_P(TextsWalk, WindowsOpenWithWhatAPersonChoosesAndNameTheirDates)
         ASSERT_TRUE(w.Click([lab] { return CheckBoxRect(ButtonOf(lab, QStringLiteral("MSC-Dateien"))); })) << "MSC";
         EXPECT_EQ(w.Gui([&] { return ticked(lab); }), QStringList{QStringLiteral("MSC-Dateien")});
         ASSERT_TRUE(w.Click([lab] { return ButtonRect(lab, QStringLiteral("Weiter >")); }));
-        if (w.WaitUntil([] { return ShownBox() != nullptr; }, 2000))
+        if (w.Probe([] { return ShownBox() != nullptr; }, 2000))
             w.Return(); // the folder is empty
         w.Escape();
         w.WaitUntil([lab] { return lab.isNull() || !lab->isVisible(); }, 2000);

@@ -162,7 +162,7 @@ TEST_P(WizardWalk, ATakeoverCountsThePagesItShows)
         // Return on the last page finishes it, as on the others it goes on ("Ja": no list printed)
         const QPointer<QWidget> takeover(f);
         w.Return();
-        if (w.WaitUntil([] { return ShownBox() != nullptr; }, 1000)) {
+        if (w.Probe([] { return ShownBox() != nullptr; }, 1000)) {
             ASSERT_TRUE(w.Click([] { return ButtonRect(ShownBox(), QStringLiteral("Ja")); })) << "Ja";
         }
         EXPECT_TRUE(w.WaitUntil([takeover] { return takeover.isNull() || !takeover->isVisible(); }, 3000)) << "Return ends the takeover";
