@@ -171,13 +171,13 @@ TEST_F(ImportFrames, TankerWizardImportsAndListsRefusedFiles)
     dlg.show();
     EXPECT_FALSE(fr->edMolkerei->isEnabled()); // "TWagen Molk" is off
     fr->cbTWagen->setFolder(tmp_.file(QStringLiteral("fehlt")));
-    EXPECT_THROW(fr->Wizard->ButtonClick(1), EkvExceptionEingabe);
-    EXPECT_EQ(fr->Wizard->ActivePage(), fr->wpVerzTWagen); // the folder does not exist
+    EXPECT_THROW(fr->Wizard()->ButtonClick(1), EkvExceptionEingabe);
+    EXPECT_EQ(fr->Wizard()->ActivePage(), fr->wpVerzTWagen); // the folder does not exist
     fr->cbTWagen->setFolder(folder());
     KeepPicture(&dlg, QStringLiteral("twagen_1_verzeichnis"));
-    fr->Wizard->ButtonClick(1);
-    ASSERT_EQ(fr->Wizard->ActivePage(), fr->wpAuswDateien);
-    EXPECT_EQ(fr->lbDaten->count(), 3); // the subfolder is no file
+    fr->Wizard()->ButtonClick(1);
+    ASSERT_EQ(fr->Wizard()->ActivePage(), fr->wpAuswDateien());
+    EXPECT_EQ(fr->lbDaten()->count(), 3); // the subfolder is no file
     EXPECT_EQ(kvTools::GetVerzeichnis(0, 0), folder());
     KeepPicture(&dlg, QStringLiteral("twagen_2_dateien"));
 
@@ -186,27 +186,27 @@ TEST_F(ImportFrames, TankerWizardImportsAndListsRefusedFiles)
     QString question;
     kvMessages::Presenter().YesNo = [&](const QString &q) {
         question = q;
-        cancelEnabled = fr->Wizard->BtnCancel()->Button()->isEnabled();
+        cancelEnabled = fr->Wizard()->BtnCancel()->Button()->isEnabled();
         KeepPicture(&dlg, QStringLiteral("twagen_3_uebernahme"));
         return false;
     };
-    fr->Wizard->ButtonClick(1);
+    fr->Wizard()->ButtonClick(1);
     EXPECT_FALSE(cancelEnabled);
     EXPECT_TRUE(question.startsWith(QStringLiteral("Tankwagendatei \"a_alt.dat\" ist vom")));
-    ASSERT_EQ(fr->Wizard->ActivePage(), fr->wpFehler);
-    EXPECT_EQ(fr->Wizard->BtnCancel()->Caption(), QStringLiteral("&Ende"));
+    ASSERT_EQ(fr->Wizard()->ActivePage(), fr->wpFehler());
+    EXPECT_EQ(fr->Wizard()->BtnCancel()->Caption(), QStringLiteral("&Ende"));
     ASSERT_EQ(fr->Rows().RecordCount(), 2);
     fr->Rows().First();
     EXPECT_EQ(fr->Rows().FieldByName(QStringLiteral("DATEI"))->AsString(), QStringLiteral("a_alt.dat"));
     EXPECT_EQ(fr->Rows().FieldByName(QStringLiteral("MELDUNG"))->AsString(), QStringLiteral("Tankwagendatei zu alt"));
     fr->Rows().Next();
     EXPECT_EQ(fr->Rows().FieldByName(QStringLiteral("MELDUNG"))->AsString(), QStringLiteral("keine Tankwagendatei"));
-    EXPECT_EQ(fr->pbAlle->value(), fr->pbAlle->maximum());
+    EXPECT_EQ(fr->pbAlle()->value(), fr->pbAlle()->maximum());
     EXPECT_EQ(p_->count(QStringLiteral("select count(*) from KV_PROBE")), 30);
     // above the refused files: what was taken, and where all three went
-    EXPECT_EQ(fr->lErgebnis->text(), QStringLiteral("1 von 3 Dateien übernommen: 1 Tour mit 30 Proben.\nDie Dateien wurden verschoben nach: ") +
+    EXPECT_EQ(fr->lErgebnis()->text(), QStringLiteral("1 von 3 Dateien übernommen: 1 Tour mit 30 Proben.\nDie Dateien wurden verschoben nach: ") +
                                          archiveDay(QStringLiteral("TWagen")));
-    EXPECT_TRUE(fr->lErgebnis->isVisible());
+    EXPECT_TRUE(fr->lErgebnis()->isVisible());
     EXPECT_TRUE(fr->Grid()->isVisible());
     KeepPicture(&dlg, QStringLiteral("twagen_4_fehler"));
 }
@@ -231,31 +231,31 @@ TEST_F(ImportFrames, AnalyserWizardRefusesKindsNotTicked)
         c->setChecked(false);
     }
     try {
-        fr->Wizard->ButtonClick(1);
+        fr->Wizard()->ButtonClick(1);
         ADD_FAILURE() << "no kind ticked, but the page changed";
     } catch (const EkvExceptionEingabe &e) {
         EXPECT_EQ(e.message(), QStringLiteral("Es wurde keine Labordatenart ausgewählt."));
     }
-    EXPECT_EQ(fr->Wizard->ActivePage(), fr->wpVerz);
+    EXPECT_EQ(fr->Wizard()->ActivePage(), fr->wpVerz);
     fr->Arten[0]->setChecked(true);
     KeepPicture(&dlg, QStringLiteral("labor_1_arten"));
-    fr->Wizard->ButtonClick(1);
-    ASSERT_EQ(fr->Wizard->ActivePage(), fr->wpAuswDateien);
-    EXPECT_EQ(fr->lbDaten->count(), 2);
+    fr->Wizard()->ButtonClick(1);
+    ASSERT_EQ(fr->Wizard()->ActivePage(), fr->wpAuswDateien());
+    EXPECT_EQ(fr->lbDaten()->count(), 2);
     KeepPicture(&dlg, QStringLiteral("labor_2_dateien"));
-    fr->Wizard->ButtonClick(1);
-    ASSERT_EQ(fr->Wizard->ActivePage(), fr->wpFehler);
+    fr->Wizard()->ButtonClick(1);
+    ASSERT_EQ(fr->Wizard()->ActivePage(), fr->wpFehler());
     ASSERT_EQ(fr->Rows().RecordCount(), 1);
     fr->Rows().First();
     EXPECT_EQ(fr->Rows().FieldByName(QStringLiteral("DATEI"))->AsString(), QStringLiteral("bsc_01.lab"));
     EXPECT_EQ(fr->Rows().FieldByName(QStringLiteral("MELDUNG"))->AsString(), QStringLiteral("BSC-Datei"));
     EXPECT_EQ(p_->count(QStringLiteral("select count(*) from KV_BATCHPROBE")), 20);
     EXPECT_TRUE(QDir(folder()).entryList(QDir::Files).isEmpty());
-    EXPECT_EQ(fr->lErgebnis->text(), QStringLiteral("1 von 2 Dateien übernommen: 20 Proben, davon 0 einer Tour zugeordnet.\n"
+    EXPECT_EQ(fr->lErgebnis()->text(), QStringLiteral("1 von 2 Dateien übernommen: 20 Proben, davon 0 einer Tour zugeordnet.\n"
                                                     "Die Dateien wurden verschoben nach: ") +
                                          archiveDay(QStringLiteral("Labor/BSC")) + QStringLiteral(", ") + archiveDay(QStringLiteral("Labor/MSC")));
     KeepPicture(&dlg, QStringLiteral("labor_4_fehler"));
-    fr->Wizard->ShowPage(fr->wpUebernahme);
+    fr->Wizard()->ShowPage(fr->wpUebernahme());
     KeepPicture(&dlg, QStringLiteral("labor_3_uebernahme"));
 }
 
@@ -272,17 +272,17 @@ TEST_F(ImportFrames, AllFilesComesBackAsLeftPerKind)
         use(*fr);
     };
     open(false, [](TkvDatenWizard &fr) {
-        EXPECT_TRUE(fr.cbAlleDateien->isChecked());
-        fr.cbAlleDateien->click();
+        EXPECT_TRUE(fr.cbAlleDateien()->isChecked());
+        fr.cbAlleDateien()->click();
     });
-    open(false, [](TkvDatenWizard &fr) { EXPECT_FALSE(fr.cbAlleDateien->isChecked()); });
+    open(false, [](TkvDatenWizard &fr) { EXPECT_FALSE(fr.cbAlleDateien()->isChecked()); });
     open(true, [](TkvDatenWizard &fr) {
-        EXPECT_TRUE(fr.cbAlleDateien->isChecked());
-        fr.cbAlleDateien->click();
-        fr.cbAlleDateien->click();
+        EXPECT_TRUE(fr.cbAlleDateien()->isChecked());
+        fr.cbAlleDateien()->click();
+        fr.cbAlleDateien()->click();
     });
-    open(true, [](TkvDatenWizard &fr) { EXPECT_TRUE(fr.cbAlleDateien->isChecked()); });
-    open(false, [](TkvDatenWizard &fr) { EXPECT_FALSE(fr.cbAlleDateien->isChecked()); });
+    open(true, [](TkvDatenWizard &fr) { EXPECT_TRUE(fr.cbAlleDateien()->isChecked()); });
+    open(false, [](TkvDatenWizard &fr) { EXPECT_FALSE(fr.cbAlleDateien()->isChecked()); });
 }
 
 TEST_F(ImportFrames, EntryRoutinesOpenTheDialogs)
@@ -333,15 +333,15 @@ TEST_F(ImportFrames, ARefusedTankerFileIsListedAndTheRunGoesOn)
                 return;
             }
             fr->cbTWagen->setFolder(folder());
-            fr->Wizard->ButtonClick(1);
-            fr->Wizard->ButtonClick(1);
-            errorPage = fr->Wizard->ActivePage() == fr->wpFehler;
+            fr->Wizard()->ButtonClick(1);
+            fr->Wizard()->ButtonClick(1);
+            errorPage = fr->Wizard()->ActivePage() == fr->wpFehler();
             for (fr->Rows().First(); !fr->Rows().Eof(); fr->Rows().Next())
                 refused << fr->Rows().FieldByName(QStringLiteral("DATEI"))->AsString() + QStringLiteral(": ") +
                                fr->Rows().FieldByName(QStringLiteral("MELDUNG"))->AsString();
             KeepPicture(&dlg, QStringLiteral("twagen_5_abgelehnt"));
             if (dlg.isVisible())
-                fr->Wizard->BtnCancel()->Button()->click(); // "&Ende"
+                fr->Wizard()->BtnCancel()->Button()->click(); // "&Ende"
         },
         [&] { lab_files_ui::ShowTankLabordaten(p_->db, 1, archive()); });
     EXPECT_TRUE(errorPage);
@@ -394,10 +394,10 @@ TEST(ImportEntries, TankerThenAnalyserFromTheMainMenu)
     QList<bool> cancelWhileImporting;
     // the import page once its bar has moved: progress shown, Cancel off
     auto watchImport = [&](TkvDatenWizard *fr, QWidget *dlg, const QString &name) {
-        QObject::connect(fr->pbDaten, &QProgressBar::valueChanged, dlg, [&, fr, dlg, name](int v) {
+        QObject::connect(fr->pbDaten(), &QProgressBar::valueChanged, dlg, [&, fr, dlg, name](int v) {
             if (v > 0 && !pictures.contains(name)) {
                 pictures << name;
-                cancelWhileImporting << fr->Wizard->BtnCancel()->Button()->isEnabled();
+                cancelWhileImporting << fr->Wizard()->BtnCancel()->Button()->isEnabled();
                 KeepPicture(dlg, name);
             }
         });
@@ -411,37 +411,37 @@ TEST(ImportEntries, TankerThenAnalyserFromTheMainMenu)
     QList<bool> listShown;
     // every run ends on its last page: what it took noted, any refused file too, and "&Ende"
     auto endAtLastPage = [&](TkvDatenWizard *fr, TfmLeer *dlg) {
-        if (fr->Wizard->ActivePage() != fr->wpFehler) {
+        if (fr->Wizard()->ActivePage() != fr->wpFehler()) {
             ADD_FAILURE() << dlg->windowTitle().toStdString() << ": the run did not end on its last page";
             dlg->reject();
             return;
         }
-        taken << fr->lErgebnis->text().section(QLatin1Char('\n'), 0, 0);
+        taken << fr->lErgebnis()->text().section(QLatin1Char('\n'), 0, 0);
         listShown << fr->Grid()->isVisible();
         for (fr->Rows().First(); !fr->Rows().Eof(); fr->Rows().Next())
             refused << fr->Rows().FieldByName(QStringLiteral("DATEI"))->AsString() + QStringLiteral(": ") +
                            fr->Rows().FieldByName(QStringLiteral("MELDUNG"))->AsString();
         KeepPicture(dlg, QStringLiteral("menu_%1_4_ende").arg(taken.size()));
-        fr->Wizard->BtnCancel()->Button()->click(); // "&Ende"
+        fr->Wizard()->BtnCancel()->Button()->click(); // "&Ende"
     };
     auto drive = [&](TfmLeer &dlg, int) {
         if (auto *fr = qobject_cast<TfrDatenTWagen *>(dlg.Frame)) {
             fr->cbTWagen->setFolder(tw);
             KeepPicture(&dlg, QStringLiteral("menu_twagen_1_verzeichnis"));
-            fr->Wizard->ButtonClick(1);
+            fr->Wizard()->ButtonClick(1);
             KeepPicture(&dlg, QStringLiteral("menu_twagen_2_dateien"));
             watchImport(fr, &dlg, QStringLiteral("menu_twagen_3_uebernahme"));
-            fr->Wizard->ButtonClick(1); // imports, then says what it took
+            fr->Wizard()->ButtonClick(1); // imports, then says what it took
             endAtLastPage(fr, &dlg);
         } else if (auto *fr = qobject_cast<TfrDatenLabor *>(dlg.Frame)) {
             for (QCheckBox *c : fr->Arten)
                 c->setChecked(false);
             fr->Arten[0]->setChecked(true);
             KeepPicture(&dlg, QStringLiteral("menu_labor_1_arten"));
-            fr->Wizard->ButtonClick(1);
+            fr->Wizard()->ButtonClick(1);
             KeepPicture(&dlg, QStringLiteral("menu_labor_2_dateien"));
             watchImport(fr, &dlg, QStringLiteral("menu_labor_3_uebernahme"));
-            fr->Wizard->ButtonClick(1);
+            fr->Wizard()->ButtonClick(1);
             endAtLastPage(fr, &dlg);
         }
     };

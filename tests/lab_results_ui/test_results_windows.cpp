@@ -203,8 +203,8 @@ protected:
         return r;
     }
     // The import wizard's "&Weiter >" and its "Abbrechen" ("&Ende" after an import).
-    static QPushButton *weiter(const TfmZuAnalyseImport &f) { return f.Import()->Wizard->BtnNext()->Button(); }
-    static QPushButton *ende(const TfmZuAnalyseImport &f) { return f.Import()->Wizard->BtnCancel()->Button(); }
+    static QPushButton *weiter(const TfmZuAnalyseImport &f) { return f.Import()->Wizard()->BtnNext()->Button(); }
+    static QPushButton *ende(const TfmZuAnalyseImport &f) { return f.Import()->Wizard()->BtnCancel()->Button(); }
     // The urea import opened from the menu on the folder, urea ticked, driven from its selection
     // page; the window's modal result.
     int ureaImport(const QString &folder, const std::function<void(TfmZuAnalyseImport &)> &drive)
@@ -978,7 +978,7 @@ TEST_F(ResultsWindows, AdditionalAnalysisImportFromItsFolderPrintsItsProtocol)
         shot(form, "zusatzanalyse_auswahl");
         weiter(*form)->click();
         ASSERT_EQ(form->Page(), TfmZuAnalyseImport::wpDateien);
-        ASSERT_EQ(form->Import()->lbDaten->count(), 1);
+        ASSERT_EQ(form->Import()->lbDaten()->count(), 1);
         shot(form, "zusatzanalyse_dateien");
         weiter(*form)->click();
         EXPECT_EQ(form->Page(), TfmZuAnalyseImport::wpImpProtokoll);
@@ -1056,7 +1056,7 @@ TEST_F(ResultsWindows, AdditionalAnalysisImportListsItsErrorLinesAndKeepsItsValu
         weiter(form)->click();
         ASSERT_EQ(form.Page(), TfmZuAnalyseImport::wpImpProtokoll);
         EXPECT_FALSE(weiter(form)->isEnabled());
-        EXPECT_FALSE(form.Import()->Wizard->BtnBack()->Button()->isEnabled());
+        EXPECT_FALSE(form.Import()->Wizard()->BtnBack()->Button()->isEnabled());
         EXPECT_TRUE(form.Import()->cbDruckHarnstoff->isChecked());
         form.close();
     });
@@ -1086,7 +1086,7 @@ TEST_F(ResultsWindows, AdditionalAnalysisImportThatFailsKeepsNothingAndBeginsAga
         writeUreaFile(dir.filePath(QStringLiteral("B.ar0")), {{40000000 + second, "200324", 280}});
         const int closedWith = ureaImport(dir.path(), [&](TfmZuAnalyseImport &form) {
             weiter(form)->click();
-            ASSERT_EQ(form.Import()->lbDaten->count(), 2);
+            ASSERT_EQ(form.Import()->lbDaten()->count(), 2);
             if (c.stop == TStop::FileGone) {
                 ASSERT_TRUE(QFile::remove(dir.filePath(QStringLiteral("B.ar0"))));
             } else if (c.stop == TStop::Escape) {
@@ -1135,13 +1135,13 @@ TEST_F(ResultsWindows, AdditionalAnalysisImportOfNothingStaysOpenWithoutItsPrint
     writeUreaFile(dir.filePath(QStringLiteral("leer.ar0")), {});
     const int closedWith = ureaImport(dir.path(), [&](TfmZuAnalyseImport &form) {
         weiter(form)->click();
-        ASSERT_EQ(form.Import()->lbDaten->count(), 1);
+        ASSERT_EQ(form.Import()->lbDaten()->count(), 1);
         weiter(form)->click();
         EXPECT_EQ(form.Page(), TfmZuAnalyseImport::wpImport);
         EXPECT_EQ(ende(form)->text(), QStringLiteral("&Ende"));
         EXPECT_TRUE(form.Import()->mFehler->toPlainText().isEmpty());
         EXPECT_FALSE(weiter(form)->isEnabled());
-        EXPECT_FALSE(form.Import()->Wizard->BtnBack()->Button()->isEnabled());
+        EXPECT_FALSE(form.Import()->Wizard()->BtnBack()->Button()->isEnabled());
         shot(&form, "zusatzanalyse_leer");
         ende(form)->click();
     });

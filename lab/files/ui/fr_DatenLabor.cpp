@@ -62,19 +62,19 @@ TfrDatenLabor::TfrDatenLabor(kv::fb::Database &db, int job, const QString &archi
             folders << folder;
         }
         FillFiles(folders);
-        if (lbDaten->count() == 0)
+        if (lbDaten()->count() == 0)
             RaiseInputError(requested_ ? QStringLiteral("Verzeichnis ist leer!")
                                        : QStringLiteral("Es wurde keine Labordatenart ausgewählt."));
     };
-    lFehler->setText(QStringLiteral("folgende Dateien wurden nicht übernommen"));
+    lFehler()->setText(QStringLiteral("folgende Dateien wurden nicht übernommen"));
     SetFirstPage(wpVerz);
 }
 
 void TfrDatenLabor::ImportFiles()
 {
-    TdmLabordaten m(Db(), job_, archiveRoot_);
-    m.SetProgress(progress_.get());
-    kvui::ShowBar(pbAlle, 0, int(Chosen().size()));
+    TdmLabordaten m(Db(), Job(), ArchiveRoot());
+    m.SetProgress(Progress());
+    kvui::ShowBar(pbAlle(), 0, int(Chosen().size()));
     int i = 0, files = 0, samples = 0, assigned = 0;
     QStringList moved;
     // said also when a file fails: what the files before it brought stays taken
@@ -94,5 +94,5 @@ void TfrDatenLabor::ImportFiles()
         }
         moved << m.ArchivedFiles();
     }
-    kvui::ShowBar(pbAlle, i);
+    kvui::ShowBar(pbAlle(), i);
 }

@@ -61,14 +61,14 @@ TfrDatenTWagen::TfrDatenTWagen(kv::fb::Database &db, int job, const QString &arc
         QString caption = QStringLiteral("Auswahl Dateien");
         if (molkereiId_ > 0)
             caption = QStringLiteral("Molkerei %1 - %2").arg(edMolkerei->currentText().section(QLatin1Char(' '), 0, 0), caption);
-        lAuswDateien->setText(caption);
-        if (lbDaten->count() == 0) {
+        lAuswDateien()->setText(caption);
+        if (lbDaten()->count() == 0) {
             allow = false;
             RaiseInputError(QStringLiteral("Verzeichnis ist leer!"));
         }
         kvTools::SetVerzeichnis(molkereiId_, 0, text);
     };
-    lFehler->setText(QStringLiteral("folgende Dateien wurden nicht bzw. nur teilweise übernommen"));
+    lFehler()->setText(QStringLiteral("folgende Dateien wurden nicht bzw. nur teilweise übernommen"));
     SetFirstPage(wpVerzTWagen);
 }
 
@@ -88,10 +88,10 @@ void TfrDatenTWagen::DairyChanged()
 
 void TfrDatenTWagen::ImportFiles()
 {
-    TdmTankwagen m(Db(), job_, archiveRoot_);
-    m.SetProgressBar(progress_.get());
+    TdmTankwagen m(Db(), Job(), ArchiveRoot());
+    m.SetProgressBar(Progress());
     m.AskOld = [](const QString &q) { return kvMessages::YesNo(q); };
-    kvui::ShowBar(pbAlle, 0, int(Chosen().size()) + 1);
+    kvui::ShowBar(pbAlle(), 0, int(Chosen().size()) + 1);
     int i = 0, files = 0;
     QStringList moved;
     // said also when a file fails: what the files before it brought stays taken
@@ -113,5 +113,5 @@ void TfrDatenTWagen::ImportFiles()
     const int n = m.TestDoppelteBarcodes();
     if (n > 0)
         kvMessages::ShowInfo(QStringLiteral("%1 Proben mit doppelten Barcode").arg(n));
-    kvui::ShowBar(pbAlle, i);
+    kvui::ShowBar(pbAlle(), i);
 }

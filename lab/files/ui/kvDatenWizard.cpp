@@ -52,107 +52,112 @@ TkvDatenWizard::TkvDatenWizard(kv::fb::Database &db, int job, const QString &arc
     // the import frame's single file gives way to the wizard
     auto *pages = new TDatenPages(this);
     pages->Ends = [this] { End(); };
-    Wizard = pages;
-    Wizard->setObjectName(QStringLiteral("wz"));
-    SetContentArea(Wizard);
+    wizard_ = pages;
+    wizard_->setObjectName(QStringLiteral("wz"));
+    SetContentArea(wizard_);
 
-    wpAuswDateien = new ThvsWizardPage;
-    wpAuswDateien->setObjectName(QStringLiteral("wpAuswDateien"));
-    lAuswDateien = new QLabel(QStringLiteral("Auswahl Dateien"), wpAuswDateien);
-    lbDaten = new QListWidget(wpAuswDateien);
-    lbDaten->setObjectName(QStringLiteral("lbDaten"));
-    lbDaten->setSortingEnabled(true);
-    lbDaten->setFlow(QListView::TopToBottom);
-    lbDaten->setWrapping(true);
-    lbDaten->setResizeMode(QListView::Adjust);
-    lbDaten->setGridSize(QSize(220, 20));
-    cbAlleDateien = new QCheckBox(QStringLiteral("alle Dateien"), wpAuswDateien);
-    cbAlleDateien->setObjectName(QStringLiteral("cbAlleDateien"));
-    auto *l1 = new QVBoxLayout(wpAuswDateien);
-    l1->addWidget(lAuswDateien);
-    l1->addWidget(lbDaten, 1);
-    l1->addWidget(cbAlleDateien);
-    connect(cbAlleDateien, &QCheckBox::clicked, this, kvui::Slot([this](bool on) {
-                const QSignalBlocker block(lbDaten);
-                for (int i = 0; i < lbDaten->count(); ++i)
-                    lbDaten->item(i)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+    wpAuswDateien_ = new ThvsWizardPage;
+    wpAuswDateien_->setObjectName(QStringLiteral("wpAuswDateien"));
+    lAuswDateien_ = new QLabel(QStringLiteral("Auswahl Dateien"), wpAuswDateien_);
+    lbDaten_ = new QListWidget(wpAuswDateien_);
+    lbDaten_->setObjectName(QStringLiteral("lbDaten"));
+    lbDaten_->setSortingEnabled(true);
+    lbDaten_->setFlow(QListView::TopToBottom);
+    lbDaten_->setWrapping(true);
+    lbDaten_->setResizeMode(QListView::Adjust);
+    lbDaten_->setGridSize(QSize(220, 20));
+    cbAlleDateien_ = new QCheckBox(QStringLiteral("alle Dateien"), wpAuswDateien_);
+    cbAlleDateien_->setObjectName(QStringLiteral("cbAlleDateien"));
+    auto *l1 = new QVBoxLayout(wpAuswDateien_);
+    l1->addWidget(lAuswDateien_);
+    l1->addWidget(lbDaten_, 1);
+    l1->addWidget(cbAlleDateien_);
+    connect(cbAlleDateien_, &QCheckBox::clicked, this, kvui::Slot([this](bool on) {
+                const QSignalBlocker block(lbDaten_);
+                for (int i = 0; i < lbDaten_->count(); ++i)
+                    lbDaten_->item(i)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
             }));
-    wpAuswDateien->OnChanging = [this](QObject *, bool &) {
+    wpAuswDateien_->OnChanging = [this](QObject *, bool &) {
         chosen_.clear();
-        for (int i = 0; i < lbDaten->count(); ++i) {
-            const QListWidgetItem *it = lbDaten->item(i);
+        for (int i = 0; i < lbDaten_->count(); ++i) {
+            const QListWidgetItem *it = lbDaten_->item(i);
             if (it->checkState() == Qt::Checked)
                 chosen_ << TChosen{it->text(), it->data(Qt::UserRole).toString(), it->data(kKindRole).toInt()};
         }
         if (chosen_.isEmpty())
             RaiseInputError(QStringLiteral("Es wurde keine Datei ausgewählt."));
-        wpUebernahme->SetEnableBack(false);
+        wpUebernahme_->SetEnableBack(false);
     };
 
-    wpUebernahme = new ThvsWizardPage;
-    wpUebernahme->setObjectName(QStringLiteral("wpUebernahme"));
-    pbAlle = new QProgressBar(wpUebernahme);
-    pbAlle->setObjectName(QStringLiteral("pbAlle"));
-    lDateiname = new QLabel(wpUebernahme);
-    lDateiname->setObjectName(QStringLiteral("lDateiname"));
-    pbDaten = new QProgressBar(wpUebernahme);
-    pbDaten->setObjectName(QStringLiteral("pbDaten"));
-    auto *l2 = new QVBoxLayout(wpUebernahme);
-    l2->addWidget(new QLabel(QStringLiteral("Dateien"), wpUebernahme));
-    l2->addWidget(pbAlle);
+    wpUebernahme_ = new ThvsWizardPage;
+    wpUebernahme_->setObjectName(QStringLiteral("wpUebernahme"));
+    pbAlle_ = new QProgressBar(wpUebernahme_);
+    pbAlle_->setObjectName(QStringLiteral("pbAlle"));
+    lDateiname_ = new QLabel(wpUebernahme_);
+    lDateiname_->setObjectName(QStringLiteral("lDateiname"));
+    pbDaten_ = new QProgressBar(wpUebernahme_);
+    pbDaten_->setObjectName(QStringLiteral("pbDaten"));
+    auto *l2 = new QVBoxLayout(wpUebernahme_);
+    l2->addWidget(new QLabel(QStringLiteral("Dateien"), wpUebernahme_));
+    l2->addWidget(pbAlle_);
     l2->addSpacing(12);
-    l2->addWidget(lDateiname);
-    l2->addWidget(pbDaten);
+    l2->addWidget(lDateiname_);
+    l2->addWidget(pbDaten_);
     l2->addStretch(1);
     // the import runs while the wizard's buttons are off
-    wpUebernahme->OnShow = [this](QObject *) { RunImport(); };
-    progress_ = std::make_unique<kvui::TkvBarProgress>(pbDaten);
+    wpUebernahme_->OnShow = [this](QObject *) { RunImport(); };
+    progress_ = std::make_unique<kvui::TkvBarProgress>(pbDaten_);
 
-    wpFehler = new ThvsWizardPage;
-    wpFehler->setObjectName(QStringLiteral("wpFehler"));
-    lErgebnis = new QLabel(wpFehler);
-    lErgebnis->setObjectName(QStringLiteral("lErgebnis"));
-    lErgebnis->setWordWrap(true);
-    lErgebnis->hide();
-    lFehler = new QLabel(wpFehler);
-    auto *l3 = new QVBoxLayout(wpFehler);
-    l3->addWidget(lErgebnis);
-    l3->addWidget(lFehler);
-    Grid()->setParent(wpFehler);
+    wpFehler_ = new ThvsWizardPage;
+    wpFehler_->setObjectName(QStringLiteral("wpFehler"));
+    lErgebnis_ = new QLabel(wpFehler_);
+    lErgebnis_->setObjectName(QStringLiteral("lErgebnis"));
+    lErgebnis_->setWordWrap(true);
+    lErgebnis_->hide();
+    lFehler_ = new QLabel(wpFehler_);
+    auto *l3 = new QVBoxLayout(wpFehler_);
+    l3->addWidget(lErgebnis_);
+    l3->addWidget(lFehler_);
+    Grid()->setParent(wpFehler_);
     l3->addWidget(Grid(), 1);
     // a grid cell shows what fits: the chosen file's whole message stands below the list
-    mMeldung = new kvui::TkvDBMemo(wpFehler);
-    mMeldung->setObjectName(QStringLiteral("mMeldung"));
-    mMeldung->setReadOnly(true);
-    mMeldung->Binding().EditorReadOnly = true;
-    mMeldung->SetDataSource(&Source());
-    mMeldung->SetDataField(QStringLiteral("MELDUNG"));
-    mMeldung->setFixedHeight(mMeldung->fontMetrics().lineSpacing() * 4 + 2 * mMeldung->frameWidth() + 8);
-    l3->addWidget(mMeldung);
-    wpFehler->SetEnableBack(false);
+    mMeldung_ = new kvui::TkvDBMemo(wpFehler_);
+    mMeldung_->setObjectName(QStringLiteral("mMeldung"));
+    mMeldung_->setReadOnly(true);
+    mMeldung_->Binding().EditorReadOnly = true;
+    mMeldung_->SetDataSource(&Source());
+    mMeldung_->SetDataField(QStringLiteral("MELDUNG"));
+    mMeldung_->setFixedHeight(mMeldung_->fontMetrics().lineSpacing() * 4 + 2 * mMeldung_->frameWidth() + 8);
+    l3->addWidget(mMeldung_);
+    wpFehler_->SetEnableBack(false);
     resize(560, 400);
 }
 
 TkvDatenWizard::~TkvDatenWizard()
 {
     if (!section_.isEmpty())
-        kvTools::Settings().WriteBool(section_, kAlle, cbAlleDateien->isChecked());
+        kvTools::Settings().WriteBool(section_, kAlle, cbAlleDateien_->isChecked());
 }
 
 void TkvDatenWizard::DoInit()
 {
     TkvImportFrame::DoInit();
-    lDateiname->clear();
-    cbAlleDateien->setChecked(section_.isEmpty() || kvTools::Settings().ReadBool(section_, kAlle, true));
+    lDateiname_->clear();
+    cbAlleDateien_->setChecked(section_.isEmpty() || kvTools::Settings().ReadBool(section_, kAlle, true));
+}
+
+void TkvDatenWizard::SetProgress(std::unique_ptr<kvui::TkvBarProgress> progress)
+{
+    progress_ = std::move(progress);
 }
 
 void TkvDatenWizard::SetFirstPage(ThvsWizardPage *page)
 {
-    for (ThvsWizardPage *p : {page, wpAuswDateien, wpUebernahme, wpFehler})
-        p->SetWizard(Wizard);
+    for (ThvsWizardPage *p : {page, wpAuswDateien_, wpUebernahme_, wpFehler_})
+        p->SetWizard(wizard_);
     // counted once it shows: a run without refused files closes on its import page, which is then
     // the last page counted
-    wpFehler->SetRuntimeVisible(false);
+    wpFehler_->SetRuntimeVisible(false);
 }
 
 void TkvDatenWizard::FillFiles(const QStringList &folders)
@@ -171,13 +176,13 @@ void TkvDatenWizard::ListFiles(const QList<TChosen> &files)
 
 void TkvDatenWizard::listFiles(const QList<TChosen> &files, bool byName)
 {
-    const QSignalBlocker block(lbDaten);
-    lbDaten->clear();
-    lbDaten->setSortingEnabled(byName);
+    const QSignalBlocker block(lbDaten_);
+    lbDaten_->clear();
+    lbDaten_->setSortingEnabled(byName);
     for (const TChosen &f : files) {
-        auto *it = new QListWidgetItem(f.Name, lbDaten);
+        auto *it = new QListWidgetItem(f.Name, lbDaten_);
         it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
-        it->setCheckState(cbAlleDateien->isChecked() ? Qt::Checked : Qt::Unchecked);
+        it->setCheckState(cbAlleDateien_->isChecked() ? Qt::Checked : Qt::Unchecked);
         it->setData(Qt::UserRole, f.Folder);
         it->setData(kKindRole, f.Kind);
     }
@@ -205,9 +210,9 @@ void TkvDatenWizard::ImportOne(const QString &file, const std::function<bool()> 
 
 void TkvDatenWizard::StartFile(int index, const QString &name)
 {
-    lDateiname->setText(name);
-    lDateiname->repaint();
-    kvui::ShowBar(pbAlle, index);
+    lDateiname_->setText(name);
+    lDateiname_->repaint();
+    kvui::ShowBar(pbAlle_, index);
 }
 
 QString TkvDatenWizard::Count(int n, const QString &one, const QString &many)
@@ -227,20 +232,20 @@ void TkvDatenWizard::SayTaken(int files, const QString &what, const QStringList 
             folders << dir;
     if (!folders.isEmpty())
         text += QStringLiteral("\nDie Dateien wurden verschoben nach: ") + folders.join(QStringLiteral(", "));
-    lErgebnis->setText(text);
+    lErgebnis_->setText(text);
 }
 
 void TkvDatenWizard::RunImport()
 {
     Rows().EmptyTable();
-    lErgebnis->clear();
+    lErgebnis_->clear();
     // the run ends on the last page, which says what was taken, also when a file failed
     auto end = qScopeGuard([this] {
         const bool refused = Rows().RecordCount() > 0;
-        for (QWidget *w : {static_cast<QWidget *>(lFehler), static_cast<QWidget *>(Grid()), static_cast<QWidget *>(mMeldung)})
+        for (QWidget *w : {static_cast<QWidget *>(lFehler_), static_cast<QWidget *>(Grid()), static_cast<QWidget *>(mMeldung_)})
             w->setVisible(refused);
-        lErgebnis->setVisible(!lErgebnis->text().isEmpty());
-        ShowResult(wpFehler);
+        lErgebnis_->setVisible(!lErgebnis_->text().isEmpty());
+        ShowResult(wpFehler_);
     });
     ImportFiles();
 }
@@ -250,10 +255,10 @@ void TkvDatenWizard::ShowResult(ThvsWizardPage *page)
     imported_ = true;
     if (Rows().RecordCount() > 0)
         Rows().First();
-    Wizard->BtnCancel()->SetCaption(QStringLiteral("&Ende"));
+    wizard_->BtnCancel()->SetCaption(QStringLiteral("&Ende"));
     if (page) {
         page->SetRuntimeVisible(true);
-        Wizard->SetActivePage(page);
+        wizard_->SetActivePage(page);
     }
 }
 
@@ -262,5 +267,5 @@ void TkvDatenWizard::End()
     if (imported_)
         CloseParent(mrOk);
     else
-        static_cast<TDatenPages *>(Wizard)->Close();
+        static_cast<TDatenPages *>(wizard_)->Close();
 }

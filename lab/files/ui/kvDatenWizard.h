@@ -31,16 +31,16 @@ public:
     TkvDatenWizard(kv::fb::Database &db, int job, const QString &archiveRoot, const QString &section, QWidget *owner = nullptr);
     ~TkvDatenWizard() override;
 
-    ThvsWizard *Wizard;
-    ThvsWizardPage *wpAuswDateien, *wpUebernahme, *wpFehler;
-    QLabel *lAuswDateien, *lDateiname, *lFehler;
+    ThvsWizard *Wizard() const { return wizard_; }
+    ThvsWizardPage *wpAuswDateien() const { return wpAuswDateien_; }
+    ThvsWizardPage *wpUebernahme() const { return wpUebernahme_; }
+    ThvsWizardPage *wpFehler() const { return wpFehler_; }
     // what the run took, above the refused files
-    QLabel *lErgebnis;
-    QListWidget *lbDaten;
-    QCheckBox *cbAlleDateien;
-    QProgressBar *pbAlle, *pbDaten;
-    // the whole message of the error page's current row
-    kvui::TkvDBMemo *mMeldung;
+    QLabel *lErgebnis() const { return lErgebnis_; }
+    QListWidget *lbDaten() const { return lbDaten_; }
+    QCheckBox *cbAlleDateien() const { return cbAlleDateien_; }
+    QProgressBar *pbAlle() const { return pbAlle_; }
+    QProgressBar *pbDaten() const { return pbDaten_; }
 
     struct TChosen {
         QString Name;
@@ -84,12 +84,28 @@ protected:
     virtual void End();
     void Import(const QString &, TMemData &, kv::Progress &) override {}
 
-    int job_;
-    QString archiveRoot_;
-    std::unique_ptr<kvui::TkvBarProgress> progress_;
+    int Job() const { return job_; }
+    const QString &ArchiveRoot() const { return archiveRoot_; }
+    // The bar of the file being imported, for the work to report on.
+    kvui::TkvBarProgress *Progress() const { return progress_.get(); }
+    void SetProgress(std::unique_ptr<kvui::TkvBarProgress> progress);
+    QLabel *lAuswDateien() const { return lAuswDateien_; }
+    QLabel *lFehler() const { return lFehler_; }
+    // the whole message of the error page's current row
+    kvui::TkvDBMemo *mMeldung() const { return mMeldung_; }
 
 private:
     void listFiles(const QList<TChosen> &files, bool byName);
+    int job_;
+    QString archiveRoot_;
+    std::unique_ptr<kvui::TkvBarProgress> progress_;
+    ThvsWizard *wizard_;
+    ThvsWizardPage *wpAuswDateien_, *wpUebernahme_, *wpFehler_;
+    QLabel *lAuswDateien_, *lDateiname_, *lFehler_, *lErgebnis_;
+    QListWidget *lbDaten_;
+    QCheckBox *cbAlleDateien_;
+    QProgressBar *pbAlle_, *pbDaten_;
+    kvui::TkvDBMemo *mMeldung_;
     QList<TChosen> chosen_;
     QString section_;
     bool imported_ = false;

@@ -72,19 +72,19 @@ TfrZuAnalyseImport::TfrZuAnalyseImport(kv::fb::Database &db, int job, bool autoA
     l->addLayout(AuswahlRows.Layout);
     l->addStretch(1);
     wpAuswahl->OnChanging = [this](QObject *, bool &) { wpAuswahlChanging(); };
-    lAuswDateien->setText(QStringLiteral("Dateien wählen"));
-    lFehler->setText(QStringLiteral("folgende Datei konnten nicht vollständig übernommen werden"));
+    lAuswDateien()->setText(QStringLiteral("Dateien wählen"));
+    lFehler()->setText(QStringLiteral("folgende Datei konnten nicht vollständig übernommen werden"));
     // the lines not taken over, with their reasons, in place of the grid of files and its message
-    mFehler = new QPlainTextEdit(wpFehler);
+    mFehler = new QPlainTextEdit(wpFehler());
     mFehler->setObjectName(QStringLiteral("mFehler"));
     mFehler->setReadOnly(true);
-    wpFehler->layout()->replaceWidget(Grid(), mFehler);
+    wpFehler()->layout()->replaceWidget(Grid(), mFehler);
     Grid()->hide();
-    mMeldung->hide();
+    mMeldung()->hide();
     buildPrintPage();
     SetFirstPage(wpAuswahl);
     // after the errors, once an import stored values to print
-    wpDruck->SetWizard(Wizard);
+    wpDruck->SetWizard(Wizard());
     wpDruck->SetRuntimeVisible(false);
     storedPdf_ = im::LoadLstArt(Tr());
     cbPDF_Datei->setChecked(storedPdf_);
@@ -269,14 +269,14 @@ void TfrZuAnalyseImport::ImportFiles()
 {
     cbDruckHarnstoff->setEnabled(false);
     cbDruckClost->setEnabled(false);
-    Work = std::make_unique<im::TZuAnalyseImport>(Tr(), job_);
-    kvui::ShowBar(pbAlle, 0, int(Chosen().size()));
+    Work = std::make_unique<im::TZuAnalyseImport>(Tr(), Job());
+    kvui::ShowBar(pbAlle(), 0, int(Chosen().size()));
     int index = 0;
     for (const TChosen &c : Chosen()) {
         StartFile(index++, c.Name);
-        Work->Import(c.Folder, {{c.Name, c.Kind}}, progress_.get(), index);
+        Work->Import(c.Folder, {{c.Name, c.Kind}}, Progress(), index);
     }
-    kvui::ShowBar(pbAlle, index);
+    kvui::ShowBar(pbAlle(), index);
     for (const QString &line : Work->Fehler)
         mFehler->appendPlainText(line);
     cbDruckHarnstoff->setEnabled(Work->PrintMask & (1 << im::kHarnstoff));
@@ -292,16 +292,16 @@ void TfrZuAnalyseImport::RunImport()
     mFehler->clear();
     wpDruck->SetRuntimeVisible(false);
     // "Abbrechen" stops the import: each run's progress holds its click back for the work
-    Wizard->BtnCancel()->Button()->setEnabled(true);
-    progress_ = std::make_unique<kvui::TkvBarProgress>(pbDaten, nullptr, Wizard->BtnCancel()->Button());
+    Wizard()->BtnCancel()->Button()->setEnabled(true);
+    SetProgress(std::make_unique<kvui::TkvBarProgress>(pbDaten(), nullptr, Wizard()->BtnCancel()->Button()));
     if (!kvui::Guarded([this] { ImportFiles(); })) {
         // nothing of a failed or stopped import stays: the choice begins again
         TkvImportFrame::DoCancel();
-        Wizard->ShowPage(wpAuswahl);
+        Wizard()->ShowPage(wpAuswahl);
         return;
     }
     imported_ = true;
-    ShowResult(!mFehler->document()->isEmpty() ? wpFehler : wpDruck->RuntimeVisible() ? wpDruck : nullptr);
+    ShowResult(!mFehler->document()->isEmpty() ? wpFehler() : wpDruck->RuntimeVisible() ? wpDruck : nullptr);
 }
 
 void TfrZuAnalyseImport::End()
@@ -322,7 +322,7 @@ void TfrZuAnalyseImport::DoOk()
         return;
     }
     if (cbPDF_Datei->isChecked() != storedPdf_)
-        im::SaveLstArt(Tr(), cbPDF_Datei->isChecked(), job_);
+        im::SaveLstArt(Tr(), cbPDF_Datei->isChecked(), Job());
     TkvImportFrame::DoOk();
 }
 
@@ -363,8 +363,8 @@ void TfmZuAnalyseImport::Init()
 
 int TfmZuAnalyseImport::Page() const
 {
-    const ThvsWizardPage *active = Import()->Wizard->ActivePage();
-    const ThvsWizardPage *pages[] = {Import()->wpAuswahl, Import()->wpAuswDateien, Import()->wpUebernahme, Import()->wpFehler, Import()->wpDruck};
+    const ThvsWizardPage *active = Import()->Wizard()->ActivePage();
+    const ThvsWizardPage *pages[] = {Import()->wpAuswahl, Import()->wpAuswDateien(), Import()->wpUebernahme(), Import()->wpFehler(), Import()->wpDruck};
     return int(std::find(std::begin(pages), std::end(pages), active) - std::begin(pages));
 }
 
