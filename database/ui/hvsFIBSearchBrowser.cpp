@@ -2,6 +2,7 @@
 #include "platform/core/kv_error.h"
 #include "platform/ui/kv_boundary.h"
 #include "platform/ui/kv_grid.h"
+#include "platform/ui/kv_pendingedits.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -131,8 +132,28 @@ TkvSearchPopupEdit::TkvSearchPopupEdit(ThvsFIBSearchItem &item, TDataSource *sou
     link_.OnDataSetChanged = anew;
     link_.OnActiveChanged = anew;
     link_.SetDataSource(source);
-    // a text typed anew is said anew
-    connect(this, &QLineEdit::textEdited, this, [this] { refused_.clear(); });
+    // a text typed anew is said anew; typed into a field of the record it is a change of the
+    // record, whose post takes it or stops with the message, as leaving the edit does
+    connect(this, &QLineEdit::textEdited, this, [this] {
+        refused_.clear();
+        const TDataSet *ds = link_.DataSet();
+        if (picksRecord_ || inCell_ || committing_ || !ds || !ds->CanModify())
+            return;
+        bool editing = false;
+        kvui::Guarded([&] { editing = link_.Edit(); });
+        if (editing) {
+            link_.Modified();
+            kvui::NotifyTyped(this);
+        }
+    });
+    link_.OnUpdateData = [this] {
+        if (inCell_ || picksRecord_ || committing_ || !isModified() || Commit())
+            return;
+        if (error_.isEmpty())
+            throw kv::EAbort(); // the list of several matches is open to choose from
+        refused_ = text();
+        throw EDatabaseError(error_);
+    };
     if (TCustomHvsFIBSearch *s = item.Properties()) {
         // chosen from by keys, it keeps its Tab stop while read-only for typing; a search that
         // only shows opens no list and leaves the Tab order as any field that only shows
@@ -302,10 +323,10 @@ void TkvSearchPopupEdit::focusOutEvent(QFocusEvent *e)
     // the cursor going to another field of the window takes the text or says why not; a window
     // coming in front (a message, another program) leaves it as typed
     const Qt::FocusReason why = e->reason();
-    const bool within = why == Qt::TabFocusReason || why == Qt::BacktabFocusReason || why == Qt::MouseFocusReason ||
-                        why == Qt::ShortcutFocusReason || why == Qt::OtherFocusReason;
-    if (within && isModified() && text() == refused_)
-        Discard(); // said once: the cursor may leave, the field shows its own value again
+    const bool tab = why == Qt::TabFocusReason || why == Qt::BacktabFocusReason;
+    const bool within = tab || why == Qt::MouseFocusReason || why == Qt::ShortcutFocusReason || why == Qt::OtherFocusReason;
+    if (picksRecord_ && tab && isModified() && text() == refused_)
+        Discard(); // said once: a text that picks no record stores nothing, the cursor moves on
     else if (within && isModified())
         commitOrSay();
     else

@@ -37,8 +37,9 @@ private:
 // A popup edit of one key field: shows the display text, takes a typed number or name, and
 // opens the browser when several rows match. A text that names no row is said at once (Return,
 // leaving the edit for another field of the window): the message, and the edit keeps the text
-// and the cursor, the field its key. Leaving it again with that text lets the text go: a
-// person is never held in the box (the header's "Neu" is reached by Tab).
+// and the cursor, the field its key; a post of the record stops with the same message. Only in
+// a box that picks the record an editor shows does Tab out of it again let the text go (the
+// header's "Neu" is reached by keys): a data field keeps its text until it is put right.
 class TkvSearchPopupEdit : public QLineEdit {
     Q_OBJECT
     // the field it edits, as the data-aware editors name theirs
@@ -52,6 +53,8 @@ public:
     bool Commit();
     // Lets a typed text go unsaid and unwritten: the field's text again.
     void Discard();
+    // The box picks the record its window shows (an editor's header), it edits no stored field.
+    void SetPicksRecord(bool on) { picksRecord_ = on; }
     // The editor of a grid cell: the grid ends the editing (writing through the delegate), the
     // edit shows the plain key from the start.
     void SetInCell();
@@ -81,6 +84,7 @@ private:
     bool committing_ = false;
     bool saying_ = false;
     bool inCell_ = false;
+    bool picksRecord_ = false;
 };
 
 // A lookup combo box of a key field: the list's short names and texts to choose from. The list

@@ -4,6 +4,7 @@
 #include "database/product/kvConstPWert.h"
 
 #include "lab/files/kvTW_ADIS.h"
+#include "lab/samples/kvTourText.h"
 #include "lab/files/kvTW_DICO.h"
 #include "lab/files/kvTW_MAK.h"
 #include "database/product/kvTools.h"
@@ -578,6 +579,27 @@ int TdmTankwagen::TestDoppelteBarcodes()
         throw;
     }
     return sum;
+}
+
+QStringList TdmTankwagen::ImportedTourTexts(qsizetype from)
+{
+    QStringList out;
+    try {
+        kv::fb::Statement q(db_, *tr_, QStringLiteral("SELECT TOUR_NR, VPDATUM, BPDATUM FROM KVP_I_TWAGEN_KOPF(:T, 1)"));
+        for (const QString &t : tours_.mid(from)) {
+            q.param(QStringLiteral("T")).setInteger(t.toInt());
+            q.execute();
+            if (q.next())
+                out << kvTourText::TourText(q.field(QStringLiteral("TOUR_NR")).value(), q.field(QStringLiteral("VPDATUM")).value(),
+                                          q.field(QStringLiteral("BPDATUM")).value());
+            q.close();
+        }
+        tr_->commitIfActive();
+    } catch (...) {
+        tr_->rollbackIfActive();
+        throw;
+    }
+    return out;
 }
 
 // ---- file helpers ---------------------------------------------------------------------------

@@ -135,6 +135,8 @@ public:
     void BuildTours();
     std::vector<size_t> TourStarts() const;
     const QStringList &ImportedTours() const { return tours_; }
+    // Those tours from the index on as the windows name them ("Tour 7, 02.03.26"), in their order.
+    QStringList ImportedTourTexts(qsizetype from = 0);
     // The samples of those tours.
     int ImportedSamples() const { return samples_; }
 

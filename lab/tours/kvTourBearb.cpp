@@ -1,6 +1,7 @@
 #include "lab/tours/kvTourBearb.h"
 
 #include "database/product/kvConstPWert.h"
+#include "lab/samples/kvTourText.h"
 #include "platform/core/kv_fixed.h"
 #include "platform/core/kv_format.h"
 #include "platform/data/kv_dataset.h"
@@ -8,11 +9,6 @@
 namespace kvTourBearb {
 
 namespace {
-
-bool nullValue(const QVariant &v)
-{
-    return !v.isValid() || v.isNull();
-}
 
 TField *fieldOf(const TDataSet &ds, const QString &name)
 {
@@ -29,16 +25,7 @@ void setIfField(TDataSet &ds, const QString &name, const QVariant &v)
 
 QString PDatumText(const QVariant &first, const QVariant &last)
 {
-    if (nullValue(first))
-        return {};
-    const QDate a = first.toDate().isValid() ? first.toDate() : first.toDateTime().date();
-    const QString sa = a.toString(QStringLiteral("dd.MM.yy"));
-    if (nullValue(last))
-        return sa;
-    const QDate b = last.toDate().isValid() ? last.toDate() : last.toDateTime().date();
-    if (a == b)
-        return sa;
-    return QStringLiteral("%1 - %2").arg(sa, b.toString(QStringLiteral("dd.MM.yy")));
+    return kvTourText::PDatumText(first, last);
 }
 
 void ClearLaborwerte(TDataSet &row)

@@ -203,9 +203,12 @@ TEST_F(ImportFrames, TankerWizardImportsAndListsRefusedFiles)
     EXPECT_EQ(fr->Rows().FieldByName(QStringLiteral("MELDUNG"))->AsString(), QStringLiteral("keine Tankwagendatei"));
     EXPECT_EQ(fr->pbAlle()->value(), fr->pbAlle()->maximum());
     EXPECT_EQ(p_->count(QStringLiteral("select count(*) from KV_PROBE")), 30);
-    // above the refused files: what was taken, and where all three went
-    EXPECT_EQ(fr->lErgebnis()->text(), QStringLiteral("1 von 3 Dateien übernommen: 1 Tour mit 30 Proben.\nDie Dateien wurden verschoben nach: ") +
-                                         archiveDay(QStringLiteral("TWagen")));
+    // above the refused files: what was taken, the tour and the file by name, and where all three went
+    EXPECT_EQ(fr->lErgebnis()->text().toStdString(), (QStringLiteral("1 von 3 Dateien übernommen: 1 Tour mit 30 Proben.\nTouren: Tour 1, %1\n"
+                                                                   "Dateien: b_neu.dat\nDie Dateien wurden verschoben nach: ")
+                                                        .arg(QDate::currentDate().toString(QStringLiteral("dd.MM.yy"))) +
+                                                    archiveDay(QStringLiteral("TWagen")))
+                                                       .toStdString());
     EXPECT_TRUE(fr->lErgebnis()->isVisible());
     EXPECT_TRUE(fr->Grid()->isVisible());
     KeepPicture(&dlg, QStringLiteral("twagen_4_fehler"));
@@ -252,7 +255,7 @@ TEST_F(ImportFrames, AnalyserWizardRefusesKindsNotTicked)
     EXPECT_EQ(p_->count(QStringLiteral("select count(*) from KV_BATCHPROBE")), 20);
     EXPECT_TRUE(QDir(folder()).entryList(QDir::Files).isEmpty());
     EXPECT_EQ(fr->lErgebnis()->text(), QStringLiteral("1 von 2 Dateien übernommen: 20 Proben, davon 0 einer Tour zugeordnet.\n"
-                                                    "Die Dateien wurden verschoben nach: ") +
+                                                    "Dateien: msc_01.lab\nDie Dateien wurden verschoben nach: ") +
                                          archiveDay(QStringLiteral("Labor/BSC")) + QStringLiteral(", ") + archiveDay(QStringLiteral("Labor/MSC")));
     KeepPicture(&dlg, QStringLiteral("labor_4_fehler"));
     fr->Wizard()->ShowPage(fr->wpUebernahme());
@@ -352,6 +355,38 @@ TEST_F(ImportFrames, ARefusedTankerFileIsListedAndTheRunGoesOn)
     EXPECT_EQ(QDir(folder()).entryList(QDir::Files), QStringList{QStringLiteral("b_gross.ads")});
 }
 
+// After a clean tanker run, closing its window (the title bar's button) ends it as "&Ende" does:
+// what it took stays and the analyser files follow; closed before an import, the analyser step
+// ends the sequence without anything.
+TEST_F(ImportFrames, ClosingTheFinishedTankerWindowGoesOnToTheAnalyser)
+{
+    writeFile(QDir(folder()).filePath(QStringLiteral("a_tour.dat")), makFile(QDate::currentDate(), 100, QStringLiteral("1000")));
+    bool import = true, lastPage = false;
+    const auto sequence = [&] {
+        return DriveDialogs(
+            2,
+            [&](TfmLeer &dlg, int) {
+                if (auto *fr = qobject_cast<TfrDatenTWagen *>(dlg.Frame); fr && import) {
+                    fr->cbTWagen->setFolder(folder());
+                    fr->Wizard()->ButtonClick(1);
+                    fr->Wizard()->ButtonClick(1);
+                    lastPage = fr->Wizard()->ActivePage() == fr->wpFehler();
+                }
+                dlg.close();
+            },
+            [&] { lab_files_ui::ShowTankLabordaten(p_->db, 1, archive()); });
+    };
+    EXPECT_EQ(sequence(), QStringList({QStringLiteral("Tankwagendaten übernehmen"), QStringLiteral("Labordaten übernehmen")}));
+    EXPECT_TRUE(lastPage);
+    EXPECT_EQ(p_->count(QStringLiteral("select count(*) from KV_PROBE")), 30);
+    EXPECT_TRUE(QDir(folder()).entryList(QDir::Files).isEmpty());
+    // closed on its folder page, the window is a cancel and nothing follows
+    import = false;
+    lastPage = false;
+    EXPECT_EQ(sequence(), QStringList({QStringLiteral("Tankwagendaten übernehmen")}));
+    EXPECT_FALSE(lastPage);
+}
+
 // The menu's way in: the registered routine on the central data module, both wizards driven to
 // their end; the result tells the menu whether the dialogs closed with OK.
 TEST(ImportEntries, TankerThenAnalyserFromTheMainMenu)
@@ -416,7 +451,8 @@ TEST(ImportEntries, TankerThenAnalyserFromTheMainMenu)
             dlg->reject();
             return;
         }
-        taken << fr->lErgebnis()->text().section(QLatin1Char('\n'), 0, 0);
+        // what was taken, without the folders
+        taken << fr->lErgebnis()->text().section(QStringLiteral("\nDie Dateien wurden verschoben"), 0, 0);
         listShown << fr->Grid()->isVisible();
         for (fr->Rows().First(); !fr->Rows().Eof(); fr->Rows().Next())
             refused << fr->Rows().FieldByName(QStringLiteral("DATEI"))->AsString() + QStringLiteral(": ") +
@@ -457,8 +493,11 @@ TEST(ImportEntries, TankerThenAnalyserFromTheMainMenu)
         titles = DriveDialogs(2, drive, [a] { a->trigger(); });
     }
     EXPECT_EQ(refused, QStringList());
-    EXPECT_EQ(taken, QStringList({QStringLiteral("1 von 1 Datei übernommen: 1 Tour mit 30 Proben."),
-                                  QStringLiteral("1 von 1 Datei übernommen: 20 Proben, davon 0 einer Tour zugeordnet.")}));
+    EXPECT_EQ(taken.join(u'|').toStdString(),
+              QStringLiteral("1 von 1 Datei übernommen: 1 Tour mit 30 Proben.\nTouren: Tour 1, %1\nDateien: tour_alt.dat|"
+                             "1 von 1 Datei übernommen: 20 Proben, davon 0 einer Tour zugeordnet.\nDateien: msc_02.lab")
+                  .arg(QDate::currentDate().addDays(-20).toString(QStringLiteral("dd.MM.yy")))
+                  .toStdString());
     EXPECT_EQ(listShown, QList<bool>({false, false})) << "no refused file: no list of them";
     EXPECT_EQ(titles, QStringList({QStringLiteral("Tankwagendaten übernehmen"), QStringLiteral("Labordaten übernehmen")}));
     EXPECT_EQ(pictures, QStringList({QStringLiteral("menu_twagen_3_uebernahme"), QStringLiteral("menu_labor_3_uebernahme")}));

@@ -385,6 +385,52 @@ TEST_P(DairyWalk, AfterAFailedSearchNeuIsReachedByKeys)
     EXPECT_EQ(count(QStringLiteral("select count(*) from KV_MOLKEREI where NUMMER=77")), 0);
 }
 
+// A data field's search box keeps a number that names nothing: after the message the window's
+// "Übernehmen" (Alt+B) stops with the message instead of storing without it, and Tab out of it
+// again says it again; the text stays until Escape. The dairy's row is read back unchanged.
+TEST_P(DairyWalk, AnUnknownSClassTypedIsNeitherLetGoNorStored)
+{
+    const int dairy = dairySeven();
+    const QVariant before = scalar(QStringLiteral("select SKLASSE from KV_MOLKEREI where ID=%1").arg(dairy));
+    Run([&](Walker &w) {
+        const QPointer<TfmErfMolkerei> ed = openDairy(w, dairy);
+        ASSERT_FALSE(ed.isNull()) << "the dairy editor opens";
+        ASSERT_TRUE(ClickTab(w, ed, QStringLiteral("Einstellung"))) << "the tab Einstellung";
+        const auto box = [ed] { return FieldOf(ed, QStringLiteral("Standard S-Klasse")); };
+        ASSERT_TRUE(w.Click([box] { return ScreenRect(Need(box(), "Standard S-Klasse")); })) << "the S-class search box";
+        w.Key(Qt::Key_A, Qt::ControlModifier);
+        w.Type(QStringLiteral("99"));
+        // leaving the box says it; "Übernehmen" either says it or has nothing to store
+        const auto said = [&w](const char *how, bool must) {
+            const bool shown = w.WaitUntil([] { return ShownBox() != nullptr; }, 2000);
+            w.Shot(QStringLiteral("dairy_sklasse_said_") + QLatin1String(how));
+            EXPECT_TRUE(shown || !must) << how << ": no message, the cursor in " << w.Gui([] { return FocusCaption(); }).toStdString();
+            if (!shown)
+                return;
+            EXPECT_EQ(w.Gui([] { return Need(ShownBox(), "the message")->text(); }), QStringLiteral("99 wurde nicht gefunden")) << how;
+            w.Return();
+            EXPECT_TRUE(w.WaitUntil([] { return ShownBox() == nullptr; }, 2000)) << how;
+            w.Settle(60);
+        };
+        for (const char *how : {"Tab", "Alt+B", "Tab again"}) {
+            SCOPED_TRACE(how);
+            const bool save = QLatin1String(how) == QLatin1String("Alt+B");
+            if (save)
+                w.Alt('b');
+            else
+                w.Tab();
+            said(how, !save);
+            EXPECT_EQ(w.Gui([box] { return ShownText(box()); }), QStringLiteral("99")) << "the typed text stays";
+            EXPECT_EQ(w.Gui([] { return FocusCaption(); }), QStringLiteral("Standard S-Klasse")) << "the cursor stays";
+            EXPECT_EQ(scalar(QStringLiteral("select SKLASSE from KV_MOLKEREI where ID=%1").arg(dairy)), before) << "nothing stored";
+        }
+        // Escape gives the box its own value back
+        w.Escape();
+        EXPECT_NE(w.Gui([box] { return ShownText(box()); }), QStringLiteral("99"));
+    });
+    EXPECT_EQ(scalar(QStringLiteral("select SKLASSE from KV_MOLKEREI where ID=%1").arg(dairy)), before);
+}
+
 // The S-classes of the dairy typed by a person: a cell of a search column offers its list (F4,
 // Alt+Down), the grid's own "Speichern" takes the text still in a cell, a new row is a new row
 // whatever cell was left open, and Tab past the last cell of a typed row leaves the grid.

@@ -12,6 +12,7 @@
 #include "platform/core/kv_ansi.h"
 
 #include <QCheckBox>
+#include <algorithm>
 #include <QFile>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -178,10 +179,17 @@ void tankerRun(Walker &w, const QString &tw, const QString &shot)
     w.Settle(150);
     w.Shot(shot + QStringLiteral("_3_fehler"));
     EXPECT_FALSE(w.Gui([d] { return LabelStarting(d, QStringLiteral("folgende Dateien wurden nicht bzw. nur teilweise übernommen")); }).isEmpty());
-    // above them, what was taken and where the files went
+    // above them, what was taken (the tours and the files by name) and where the files went
     const QString taken = w.Gui([d] { return LabelStarting(d, QStringLiteral("2 von 3 Dateien übernommen")); });
-    EXPECT_EQ(taken.section(QLatin1Char('\n'), 0, 0), QStringLiteral("2 von 3 Dateien übernommen: 2 Touren mit 6 Proben.")) << taken.toStdString();
-    EXPECT_TRUE(taken.section(QLatin1Char('\n'), 1).startsWith(QStringLiteral("Die Dateien wurden verschoben nach: "))) << taken.toStdString();
+    const QStringList lines = taken.split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 4) << taken.toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("2 von 3 Dateien übernommen: 2 Touren mit 6 Proben."));
+    const QStringList tours = lines[1].mid(QStringLiteral("Touren: ").size()).split(QStringLiteral("; "));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Touren: ")) && tours.size() == 2 &&
+                std::all_of(tours.begin(), tours.end(), [](const QString &t) { return t.startsWith(QStringLiteral("Tour ")) && t.contains(QStringLiteral(", ")); }))
+        << "each tour by its number and day: " << lines[1].toStdString();
+    EXPECT_EQ(lines[2], QStringLiteral("Dateien: a_tour.dat, c_tour.dat"));
+    EXPECT_TRUE(lines[3].startsWith(QStringLiteral("Die Dateien wurden verschoben nach: "))) << taken.toStdString();
     EXPECT_EQ(w.Gui([d] { return gridRows(d); }), QStringList{QStringLiteral("b_gross.ads | ") + kRefused});
     EXPECT_TRUE(w.Gui([d] { return shownWhole(d, kRefused); })) << "the reason is shown whole";
     ASSERT_TRUE(w.Click([d] { return ButtonRect(d, QStringLiteral("Ende")); })) << "Ende";
@@ -242,8 +250,8 @@ TEST_P(FileImportWalk, TheCombinedImportGoesOnToTheAnalyserFiles)
         w.Settle(100);
         w.Shot(QStringLiteral("tanklabor_6_ende"));
         ASSERT_TRUE(said) << "the run ends saying what it took: " << w.Gui([] { return ShownBox() ? ShownBox()->text() : QString(); }).toStdString();
-        EXPECT_EQ(w.Gui([l] { return LabelStarting(l, QStringLiteral("1 von 1 Datei übernommen")).section(QLatin1Char('\n'), 0, 0); }),
-                  QStringLiteral("1 von 1 Datei übernommen: 5 Proben, davon 0 einer Tour zugeordnet."));
+        EXPECT_EQ(w.Gui([l] { return LabelStarting(l, QStringLiteral("1 von 1 Datei übernommen")).section(QLatin1Char('\n'), 0, 1); }),
+                  QStringLiteral("1 von 1 Datei übernommen: 5 Proben, davon 0 einer Tour zugeordnet.\nDateien: msc_01.lab"));
         EXPECT_EQ(w.Gui([l] { return gridRows(l); }), QStringList()) << "no list of refused files";
         ASSERT_TRUE(w.Click([l] { return ButtonRect(l, QStringLiteral("Ende")); })) << "Ende";
         EXPECT_TRUE(w.WaitUntil([] { return !windowShown(QStringLiteral("Labordaten übernehmen")); }, 3000)) << "Ende closes the analyser import";

@@ -259,15 +259,15 @@ inline QWidget *TopWindow(Walker &w, const QString &title, int timeoutMs = 5000)
     return found;
 }
 
-// A file import ended on its last page: the first line of what it says it took (empty while it
-// does not); Return there ends it.
+// A file import ended on its last page: what it says it took, the tours and files by name, without
+// the folders they went to (empty while it does not); Return there ends it.
 inline QString ImportTaken(Walker &w, const QString &title, int timeoutMs = 20000)
 {
     QString said;
     w.WaitUntil([&] {
         QWidget *m = QApplication::activeModalWidget();
         auto *l = m && m->windowTitle() == title ? m->findChild<QLabel *>(QStringLiteral("lErgebnis")) : nullptr;
-        said = l && l->isVisible() ? l->text().section(QLatin1Char('\n'), 0, 0) : QString();
+        said = l && l->isVisible() ? l->text().section(QStringLiteral("\nDie Dateien wurden verschoben"), 0, 0) : QString();
         return !said.isEmpty();
     }, timeoutMs);
     return said;

@@ -131,6 +131,10 @@ TEST_P(MenuWalk, EveryWindowOfTheMenuFitsTheScreen)
     // a row in the lists and choices
     dairyWithSupplier();
     RunFromMain([&](Walker &w, TfmMain *m) {
+        // fitting a larger screen proves nothing for the small one
+        const QSize screen = w.Gui([m] { return m->screen()->availableGeometry().size(); });
+        ASSERT_TRUE(screen.width() <= 1366 && screen.height() <= 768)
+            << "the screen offers " << screen.width() << "x" << screen.height() << ", more than 1366x768: start it at 1366x768";
         const QList<QStringList> paths = w.Gui([m] {
             QList<QStringList> out;
             collectEntries(m->mmMain->actions(), {}, out);

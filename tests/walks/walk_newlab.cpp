@@ -355,7 +355,8 @@ TEST_P(NewLabWalk, ANewLaboratoryIsSetUpAndRatedByKeysAlone)
             w.Return();
             const QStringList tankerSaid = answerBoxes(w, 1000);
             // the last page says what was taken; Return ends it
-            EXPECT_EQ(ImportTaken(w, QStringLiteral("Tankwagendaten übernehmen")), QStringLiteral("1 von 1 Datei übernommen: 1 Tour mit 2 Proben."))
+            EXPECT_EQ(ImportTaken(w, QStringLiteral("Tankwagendaten übernehmen")),
+                      QStringLiteral("1 von 1 Datei übernommen: 1 Tour mit 2 Proben.\nTouren: Tour 1, %1\nDateien: TW12.DAT").arg(day.toString(QStringLiteral("dd.MM.yy"))))
                 << whereAmI() << "; said: " << tankerSaid.join(QStringLiteral(" | ")).toStdString();
             w.Return();
             QWidget *lab = TopWindow(w, QStringLiteral("Labordaten übernehmen"), 20000);
@@ -379,7 +380,7 @@ TEST_P(NewLabWalk, ANewLaboratoryIsSetUpAndRatedByKeysAlone)
             w.Return();
             const QStringList labSaid = answerBoxes(w, 1000);
             EXPECT_EQ(ImportTaken(w, QStringLiteral("Labordaten übernehmen")),
-                      QStringLiteral("1 von 1 Datei übernommen: 2 Proben, davon 2 einer Tour zugeordnet."))
+                      QStringLiteral("1 von 1 Datei übernommen: 2 Proben, davon 2 einer Tour zugeordnet.\nDateien: ZZ12.DAT"))
                 << whereAmI() << "; said: " << labSaid.join(QStringLiteral(" | ")).toStdString();
             w.Return();
             ASSERT_TRUE(backAtMain(w, m, 20000)) << "every file taken over: " << whereAmI() << "; said: " << labSaid.join(QStringLiteral(" | ")).toStdString();

@@ -211,6 +211,8 @@ TEST_P(WizardWalk, ATankerFileCountsThePagesItShows)
         for (int i = 0; i < 5 && (taken = ImportTaken(w, QStringLiteral("Tankwagendaten übernehmen"), 2000)).isEmpty(); ++i)
             answerBoxes(w);
         EXPECT_TRUE(taken.startsWith(QStringLiteral("1 von 1 Datei übernommen: 1 Tour mit "))) << "the last page after a good file: " << taken.toStdString();
+        EXPECT_TRUE(taken.endsWith(QStringLiteral("\nTouren: Tour 2, %1\nDateien: AB0310.DAT").arg(QDate::currentDate().addDays(-1).toString(QStringLiteral("dd.MM.yy")))))
+            << "the tour and the file by name: " << taken.toStdString();
         ASSERT_TRUE(w.Click([f] { return ButtonRect(f, QStringLiteral("Ende")); })) << "Ende";
         EXPECT_TRUE(w.WaitUntil([f] { return f.isNull() || !f->isVisible(); }, 3000)) << "Ende closes the window";
         w.Gui([painted] { painted->Save(QStringLiteral("tankwagen_counter")); });

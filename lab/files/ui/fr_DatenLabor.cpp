@@ -75,8 +75,8 @@ void TfrDatenLabor::ImportFiles()
     TdmLabordaten m(Db(), Job(), ArchiveRoot());
     m.SetProgress(Progress());
     kvui::ShowBar(pbAlle(), 0, int(Chosen().size()));
-    int i = 0, files = 0, samples = 0, assigned = 0;
-    QStringList moved;
+    int i = 0, samples = 0, assigned = 0;
+    QStringList files, moved;
     // said also when a file fails: what the files before it brought stays taken
     const auto said = qScopeGuard([&] {
         SayTaken(files,
@@ -88,7 +88,7 @@ void TfrDatenLabor::ImportFiles()
         bool taken = false;
         ImportOne(c.Name, [&] { return taken = m.ImportFile(c.Folder, requested_, c.Name); }, [&] { return m.ErrorText(); });
         if (taken) {
-            ++files;
+            files << c.Name;
             samples += int(m.Records().size());
             assigned += int(std::count_if(m.Records().begin(), m.Records().end(), [](const TLabRecord &r) { return r.PROBE.has_value(); }));
         }

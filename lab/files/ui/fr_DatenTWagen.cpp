@@ -92,21 +92,29 @@ void TfrDatenTWagen::ImportFiles()
     m.SetProgressBar(Progress());
     m.AskOld = [](const QString &q) { return kvMessages::YesNo(q); };
     kvui::ShowBar(pbAlle(), 0, int(Chosen().size()) + 1);
-    int i = 0, files = 0;
-    QStringList moved;
+    int i = 0;
+    QStringList files, moved, taken;
     // said also when a file fails: what the files before it brought stays taken
     const auto said = qScopeGuard([&] {
-        SayTaken(files, QStringLiteral("%1 mit %2").arg(Count(int(m.ImportedTours().size()), QStringLiteral("Tour"), QStringLiteral("Touren")),
-                                                    Count(m.ImportedSamples(), QStringLiteral("Probe"), QStringLiteral("Proben"))),
-                 moved);
+        SayTaken(files,
+                 QStringLiteral("%1 mit %2").arg(Count(int(m.ImportedTours().size()), QStringLiteral("Tour"), QStringLiteral("Touren")),
+                                                Count(m.ImportedSamples(), QStringLiteral("Probe"), QStringLiteral("Proben"))),
+                 moved, taken);
     });
     for (const TChosen &c : Chosen()) {
         StartFile(i++, c.Name);
         const qsizetype tours = m.ImportedTours().size();
-        ImportOne(c.Name, [&] { return m.ImportFile(molkereiId_, c.Name, c.Folder); }, [&] { return m.ErrorText(); });
+        ImportOne(
+            c.Name,
+            [&] {
+                const bool whole = m.ImportFile(molkereiId_, c.Name, c.Folder);
+                taken << m.ImportedTourTexts(tours);
+                return whole;
+            },
+            [&] { return m.ErrorText(); });
         // a file only partly taken counts: its new tours are in
         if (m.ImportedTours().size() > tours)
-            ++files;
+            files << c.Name;
         moved << m.ArchivedFiles();
     }
     StartFile(i++, QStringLiteral("Test doppelter Barcode"));

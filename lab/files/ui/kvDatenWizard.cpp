@@ -142,6 +142,7 @@ TkvDatenWizard::~TkvDatenWizard()
 void TkvDatenWizard::DoInit()
 {
     TkvImportFrame::DoInit();
+    window()->installEventFilter(this);
     lDateiname_->clear();
     cbAlleDateien_->setChecked(section_.isEmpty() || kvTools::Settings().ReadBool(section_, kAlle, true));
 }
@@ -220,12 +221,16 @@ QString TkvDatenWizard::Count(int n, const QString &one, const QString &many)
     return QStringLiteral("%1 %2").arg(n).arg(n == 1 ? one : many);
 }
 
-void TkvDatenWizard::SayTaken(int files, const QString &what, const QStringList &moved)
+void TkvDatenWizard::SayTaken(const QStringList &files, const QString &what, const QStringList &moved, const QStringList &tours)
 {
-    QString text = QStringLiteral("%1 von %2 übernommen").arg(files).arg(Count(int(chosen_.size()), QStringLiteral("Datei"), QStringLiteral("Dateien")));
-    if (files > 0 && !what.isEmpty())
+    QString text = QStringLiteral("%1 von %2 übernommen").arg(files.size()).arg(Count(int(chosen_.size()), QStringLiteral("Datei"), QStringLiteral("Dateien")));
+    if (!files.isEmpty() && !what.isEmpty())
         text += QStringLiteral(": ") + what;
     text += QLatin1Char('.');
+    if (!tours.isEmpty())
+        text += QStringLiteral("\nTouren: ") + tours.join(QStringLiteral("; "));
+    if (!files.isEmpty())
+        text += QStringLiteral("\nDateien: ") + files.join(QStringLiteral(", "));
     QStringList folders;
     for (const QString &f : moved)
         if (const QString dir = QDir::toNativeSeparators(QFileInfo(f).absolutePath()); !folders.contains(dir))
@@ -260,6 +265,17 @@ void TkvDatenWizard::ShowResult(ThvsWizardPage *page)
         page->SetRuntimeVisible(true);
         wizard_->SetActivePage(page);
     }
+}
+
+bool TkvDatenWizard::eventFilter(QObject *o, QEvent *e)
+{
+    if (o == window() && e->type() == QEvent::Close && imported_ && !ending_) {
+        ending_ = true;
+        e->ignore();
+        kvui::Guarded([this] { End(); });
+        return true;
+    }
+    return TkvImportFrame::eventFilter(o, e);
 }
 
 void TkvDatenWizard::End()

@@ -68,8 +68,9 @@ protected:
     void ImportOne(const QString &file, const std::function<bool()> &import, const std::function<QString()> &reason);
     void StartFile(int index, const QString &name);
     // The last page's account: files of the files chosen taken, what they held ("2 Touren mit 6
-    // Proben"), the folders the files were moved to.
-    void SayTaken(int files, const QString &what, const QStringList &moved);
+    // Proben"), the tours taken ("Tour 7, 02.03.26"), the files by name and the folders they were
+    // moved to.
+    void SayTaken(const QStringList &files, const QString &what, const QStringList &moved, const QStringList &tours = {});
     // "1 Probe", "6 Proben".
     static QString Count(int n, const QString &one, const QString &many);
 
@@ -82,6 +83,8 @@ protected:
     // "Abbrechen": the window closes without OK; "&Ende" after an import closes it with OK, so
     // that the analyser files follow the tanker files in the combined import.
     virtual void End();
+    // The window closed by its title bar after an import: its "&Ende" (what was taken is kept).
+    bool eventFilter(QObject *o, QEvent *e) override;
     void Import(const QString &, TMemData &, kv::Progress &) override {}
 
     int Job() const { return job_; }
@@ -109,4 +112,5 @@ private:
     QList<TChosen> chosen_;
     QString section_;
     bool imported_ = false;
+    bool ending_ = false;
 };

@@ -10,6 +10,7 @@
 #include "foundation/ui/hvsCxListe.h"
 #include "foundation/ui/hvs_tools_ui.h"
 #include "lab/samples/dm_Probe.h"
+#include "lab/samples/kvTourText.h"
 #include "lab/samples/ui/dm_Probe_grid.h"
 #include "lab/tours/kvTourBearb.h"
 #include "lab/tours/kvTouren.h"
@@ -129,12 +130,8 @@ TkvSampleGridSetup tourBearbSetup()
     s.BarcodeKind = 1;
     // the tour by its number and sampling days, as the header shows them
     s.Subject = [](const TMemData &kopf) {
-        QStringList parts;
-        if (const QString nr = kopf.FieldByName(QStringLiteral("TOUR_NR"))->DisplayText(); !nr.isEmpty())
-            parts << QStringLiteral("Tour ") + nr;
-        if (const QString days = kopf.FieldByName(QStringLiteral("PDATUM"))->DisplayText(); !days.isEmpty())
-            parts << days;
-        return parts.join(QStringLiteral(", "));
+        return kvTourText::TourText(kopf.FieldByName(QStringLiteral("TOUR_NR"))->DisplayText(), kopf.FieldByName(QStringLiteral("VPDATUM"))->Value(),
+                                  kopf.FieldByName(QStringLiteral("BPDATUM"))->Value());
     };
     s.LeftButtons = {QStringLiteral("btnTourDel"), QStringLiteral("btnTourStorno")};
     s.RowsSql = QStringLiteral("SELECT * FROM KVP_I_TOUR(:ID, null, 1)");

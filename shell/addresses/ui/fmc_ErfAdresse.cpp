@@ -310,6 +310,8 @@ TfmcErfAdresse::~TfmcErfAdresse()
 void TfmcErfAdresse::NewRecordButton(QPushButton *button, std::function<void()> run)
 {
     button->setFocusPolicy(Qt::TabFocus);
+    for (auto *edit : pnlHeader_->findChildren<TkvSearchPopupEdit *>())
+        edit->SetPicksRecord(true);
     connect(button, &QPushButton::clicked, this, kvui::Slot([this, run = std::move(run)] {
                 for (auto *edit : pnlHeader_->findChildren<TkvSearchPopupEdit *>())
                     if (edit->isModified())
