@@ -227,6 +227,8 @@ void TdmReorganisation::ResetMembershipCache()
     exec(tr, QStringLiteral("update KV_LIEF_MOLK_CACHE set aktuell=0 where aktuell=1"));
     // rows whose membership went while their removal was blocked
     exec(tr, QStringLiteral("delete from KV_LIEF_MOLK_CACHE c where not exists(select 1 from KV_LIEF_MOLK l where l.ID = c.ID)"));
+    // marks of memberships gone (those of the others go with their next refresh)
+    exec(tr, QStringLiteral("delete from KV_LIEF_MOLK_AEND a where not exists(select 1 from KV_LIEF_MOLK l where l.ID = a.LIEF_MOLK)"));
 }
 
 void TdmReorganisation::RefreshIndexStatistics()

@@ -56,8 +56,9 @@ public:
     void WriteStandardKeys();
     void WriteSampleValueKinds();
     void ResetMembershipCache();
-    // The selectivity of every index of the schema from the present rows, the rows noted
-    // (kvIndexStatistics).
+    // The selectivity of every index of the schema from the present rows, the tables' pointer
+    // pages noted (kvIndexStatistics). Here too after an upgrade: the user waits for the
+    // reorganisation then anyway, and it reads the indexes only.
     void RefreshIndexStatistics();
     void WriteStandardLists();
     void WriteProgramLists();

@@ -6,6 +6,7 @@
 #include "platform/fb/kv_fb_transaction.h"
 
 #include <QDebug>
+#include <chrono>
 #include <map>
 
 using kv::fb::Statement;
@@ -15,9 +16,15 @@ namespace kvIndexStatistics {
 
 namespace {
 
-// fewer new rows change no plan worth a refresh at every start
-constexpr qint64 kMinGrowth = 100;
 constexpr qint64 kNoPrivilege = 335544352; // isc_no_priv: not the owner
+
+struct TStopped {};
+
+void stopped(const std::atomic<bool> *stop)
+{
+    if (stop && *stop)
+        throw TStopped();
+}
 
 QStringList names(Transaction &tr, const QString &sql, const QString &table = {})
 {
@@ -31,10 +38,12 @@ QStringList names(Transaction &tr, const QString &sql, const QString &table = {}
     return out;
 }
 
-qint64 rows(Transaction &tr, const QString &table)
+qint64 pages(Transaction &tr, const QString &table)
 {
-    // the name comes from the catalogue
-    Statement q(tr.database(), tr, QStringLiteral("select count(*) from \"%1\"").arg(table));
+    Statement q(tr.database(), tr,
+                QStringLiteral("select count(*) from RDB$PAGES p join RDB$RELATIONS r on r.RDB$RELATION_ID = p.RDB$RELATION_ID "
+                               "where r.RDB$RELATION_NAME = :T and p.RDB$PAGE_TYPE = 4"));
+    q.param(QStringLiteral("T")).setString(table);
     return q.scalar().toLongLong();
 }
 
@@ -49,36 +58,40 @@ QStringList IndexedTables(Transaction &tr)
                                      "and i.RDB$RELATION_NAME <> 'KV_INDEX_STATISTIK' order by 1"));
 }
 
-QStringList GrownTables(Transaction &tr)
+QStringList GrownTables(Transaction &tr, const std::atomic<bool> *stop)
 {
     QStringList grown;
-    Statement noted(tr.database(), tr, QStringLiteral("select ZEILEN from KV_INDEX_STATISTIK where TABELLE = :T"));
+    Statement noted(tr.database(), tr, QStringLiteral("select SEITEN from KV_INDEX_STATISTIK where TABELLE = :T"));
     for (const QString &table : IndexedTables(tr)) {
-        const qint64 now = rows(tr, table);
+        if (stop && *stop)
+            break;
+        const qint64 now = pages(tr, table);
         noted.param(QStringLiteral("T")).setString(table);
         const qint64 then = noted.scalar().toLongLong();
-        if (now * 4 > then * 5 && now - then >= kMinGrowth)
+        if (now * 4 > then * 5 && now > then)
             grown << table;
     }
     return grown;
 }
 
-void Refresh(Transaction &tr, const QString &table)
+void Refresh(Transaction &tr, const QString &table, const std::atomic<bool> *stop)
 {
-    const qint64 count = rows(tr, table);
+    const qint64 count = pages(tr, table);
     for (const QString &index :
          names(tr,
                QStringLiteral("select trim(RDB$INDEX_NAME) from RDB$INDICES where RDB$RELATION_NAME = :T "
                               "and coalesce(RDB$SYSTEM_FLAG, 0) = 0 and coalesce(RDB$INDEX_INACTIVE, 0) = 0 order by RDB$INDEX_NAME"),
                table)) {
+        stopped(stop);
         Statement set(tr.database(), tr, QStringLiteral("SET STATISTICS INDEX \"%1\"").arg(index));
         set.execute();
     }
+    stopped(stop);
     Statement note(tr.database(), tr,
-                   QStringLiteral("update or insert into KV_INDEX_STATISTIK(TABELLE, ZEILEN, ZEIT) "
-                                  "values(:T, :Z, current_timestamp) matching (TABELLE)"));
+                   QStringLiteral("update or insert into KV_INDEX_STATISTIK(TABELLE, SEITEN, ZEIT) "
+                                  "values(:T, :S, current_timestamp) matching (TABELLE)"));
     note.param(QStringLiteral("T")).setString(table);
-    note.param(QStringLiteral("Z")).setBigInt(count);
+    note.param(QStringLiteral("S")).setBigInt(count);
     note.execute();
 }
 
@@ -104,9 +117,13 @@ TBackgroundRefresh::~TBackgroundRefresh()
 {
     stop_ = true;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (running_)
-            kv::fb::cancelOperation(*running_);
+        // a cancel that comes between two statements stops nothing: again until the job has ended
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (!finished_) {
+            if (running_)
+                kv::fb::cancelOperation(*running_);
+            done_.wait_for(lock, std::chrono::milliseconds(50));
+        }
     }
     if (thread_.joinable())
         thread_.join();
@@ -136,7 +153,7 @@ void TBackgroundRefresh::run(const std::shared_ptr<kv::fb::Database> &db)
         if (!stop_) {
             Transaction tr(*db, QStringLiteral("kvIndexStatistics"), QStringLiteral("GrownTables.tr"),
                            kv::fb::TransactionParams::readOnlyCommitted());
-            grown = GrownTables(tr);
+            grown = GrownTables(tr, &stop_);
             tr.commit();
         }
         for (const QString &table : grown) {
@@ -144,7 +161,8 @@ void TBackgroundRefresh::run(const std::shared_ptr<kv::fb::Database> &db)
                 break;
             Transaction tr(*db, QStringLiteral("kvIndexStatistics"), QStringLiteral("Refresh.tr"));
             try {
-                Refresh(tr, table);
+                Refresh(tr, table, &stop_);
+                stopped(&stop_);
                 tr.commit();
                 std::lock_guard<std::mutex> lock(mutex_);
                 refreshed_ << table;
@@ -163,6 +181,7 @@ void TBackgroundRefresh::run(const std::shared_ptr<kv::fb::Database> &db)
                 qWarning().noquote() << "Indexstatistik" << table << ":" << e.what();
             }
         }
+    } catch (const TStopped &) {
     } catch (const kv::fb::Error &e) {
         if (stop_) {
         } else if (e.hasCode(kNoPrivilege)) {

@@ -1,10 +1,12 @@
 #pragma once
-// Index statistics kept to the rows. Firebird takes an index's selectivity only when the index is
-// made, restored or told to (SET STATISTICS): those of a database that grew since are those of
-// its smaller tables, and the optimizer then reads an index of the laboratory's days for one
-// membership. The rows of each table are noted in KV_INDEX_STATISTIK when its statistics are
-// taken; a table that has grown by more than a quarter since (or from none) gets them again at
-// the program's start, in a thread and on an attachment of its own.
+// Index statistics kept to the size of the tables. Firebird takes an index's selectivity only when
+// the index is made, restored or told to (SET STATISTICS): those of a database that grew since are
+// those of its smaller tables, and the optimizer then reads an index of the laboratory's days for
+// one membership. The size of each table is noted in KV_INDEX_STATISTIK when its statistics are
+// taken, in pointer pages (RDB$PAGES, page type 4: the catalogue's only count of a table's pages,
+// one for about 1,600 data pages of 8 KiB), which costs no read of the table; a table that has
+// grown by a quarter since, a page at least (or that was never noted), gets them again after the
+// program's start, in a thread and on an attachment of its own.
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -22,20 +24,21 @@ namespace kvIndexStatistics {
 
 // The persistent tables of the schema with active indexes, by name (not the one noting their rows).
 QStringList IndexedTables(kv::fb::Transaction &tr);
-// Those whose rows have grown by more than a quarter, or from none, and by a hundred at least,
-// since their statistics were noted (never noted: since none).
-QStringList GrownTables(kv::fb::Transaction &tr);
-// The statistics of every active index of table taken and its rows noted, in tr; commits nothing
-// (the engine computes them at the commit).
-void Refresh(kv::fb::Transaction &tr, const QString &table);
+// Those whose pointer pages have grown by more than a quarter, and by one at least, since their
+// statistics were noted (never noted: since none). Stops early, with what it found, once *stop.
+QStringList GrownTables(kv::fb::Transaction &tr, const std::atomic<bool> *stop = nullptr);
+// The statistics of every active index of table taken and its pages noted, in tr; commits nothing
+// (the engine computes them at the commit). Leaves the rest once *stop.
+void Refresh(kv::fb::Transaction &tr, const QString &table, const std::atomic<bool> *stop = nullptr);
 // Every indexed table.
 void RefreshAll(kv::fb::Transaction &tr);
 
 // The grown tables refreshed in a thread of its own on an attachment to the database db is
 // connected to (its name, user and role), each in a transaction of its own, so that nobody's
 // work waits for them. A user who may not set statistics (not the owner) is logged and the job
-// ends; another failure is logged and the next table goes on. The destructor stops the job (a
-// statement running is cancelled) and waits for it.
+// ends; another failure is logged and the next table goes on. The destructor stops the job: no
+// statement starts after it, and the one running (or waiting for a lock) is cancelled until the
+// job has ended.
 class TBackgroundRefresh {
 public:
     explicit TBackgroundRefresh(const kv::fb::Database &db);

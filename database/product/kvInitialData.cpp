@@ -83,6 +83,8 @@ StepFailures DropObsoleteObjects(Transaction &tr)
         {okIndex, "index", "IDX_KV_UERGEBNIS_LIEF_MOLK", "KV_UERGEBNIS"},
         {okIndex, "index", "IDX_KV_PROBE_LIEF_MOLK", "KV_PROBE"},
         {okProcedure, "procedure", "KVP_BATCHPROBE_MF_ANALYSE", ""},
+        {okDBTrigger, "trigger", "KV_CACHE_COMMIT", ""},
+        {okTable, "table", "KV_TMP_LIEF_MOLK_AEND", ""},
     };
     StepFailures result;
     dm_Reorganisation::RunStep(result, tr, QStringLiteral("Veraltete Objekte"), [&] {

@@ -180,22 +180,4 @@ void kvSchema::FillObjects(THvsIBDef &def)
                             QStringLiteral("  update KV_TOUR set SPERRE = null where SPERRE = CURRENT_CONNECTION;"),
                             QStringLiteral("  update KV_BATCHLAB set SPERRE = null where SPERRE = CURRENT_CONNECTION;"),
                             QStringLiteral("end")};
-
-    // A cache row refreshed by another transaction while this one changed the membership's
-    // results unseen is current without them: stale again when they are committed. A row this
-    // transaction wrote itself was computed in its view. Never fails the commit.
-    TDBTriggerItem &cache = def.DBTrigger.Add(QStringLiteral("KV_CACHE_COMMIT"));
-    cache.Description = QStringLiteral("Lief_Molk-Cache geänderter Lieferanten ungültig");
-    cache.TriggerTyp = TibDBTriggerTYP::ttTransactionCommit;
-    cache.Text = QStringList{QStringLiteral("declare variable ID integer;"),
-                             QStringLiteral("begin"),
-                             QStringLiteral("  for select ID from KV_TMP_LIEF_MOLK_AEND into :ID do"),
-                             QStringLiteral("  begin"),
-                             QStringLiteral("    update KV_LIEF_MOLK_CACHE set AKTUELL = 0"),
-                             QStringLiteral("      where ID = :ID and AKTUELL = 1 and RDB$RECORD_VERSION <> CURRENT_TRANSACTION;"),
-                             QStringLiteral("    when any do"),
-                             QStringLiteral("    begin"),
-                             QStringLiteral("    end"),
-                             QStringLiteral("  end"),
-                             QStringLiteral("end")};
 }

@@ -80,24 +80,18 @@ void kvSchema::FillResults(THvsIBDef &def)
                     "  if (inserting or (updating and (new.ID <> old.ID or cast(new.PDATUM as date) <> cast(old.PDATUM as date)))) then",
                     "    update KV_BRIEF_VERSAND set BRIEF_DATUM = null where UERGEBNIS = new.ID;",
                     "end"});
-        // A membership whose cache row was not current (none, or stale) is noted for the
-        // transaction: a refresh by anyone before its commit cannot see this change, so the
-        // transaction refreshes it in its own view and its commit marks it stale again
-        // (KV_CACHE_COMMIT).
-        AddTrigger(t, "CACHE", TibTriggerTyp::ibtpAfter, ibtaInsert | ibtaUpdate | ibtaDelete, "KV_LIEF_MOLK_CACHE AKTUELL auf 0 setzen",
+        // A change of a membership's results leaves a mark, once a transaction; it never touches
+        // the cache row, so no writer waits for a reader refreshing it, nor for another writer.
+        AddTrigger(t, "CACHE", TibTriggerTyp::ibtpAfter, ibtaInsert | ibtaUpdate | ibtaDelete, "Lief_Molk-Cache als veraltet markieren",
                    {"begin",
-                    "  if (deleting or (updating and new.LIEF_MOLK is distinct from old.LIEF_MOLK)) then",
-                    "  begin",
-                    "    update KV_LIEF_MOLK_CACHE set AKTUELL = 0 where ID = old.LIEF_MOLK and AKTUELL = 1;",
-                    "    if (row_count = 0 and old.LIEF_MOLK is not null) then",
-                    "      update or insert into KV_TMP_LIEF_MOLK_AEND(ID) values (old.LIEF_MOLK) matching (ID);",
-                    "  end",
-                    "  if (not deleting) then",
-                    "  begin",
-                    "    update KV_LIEF_MOLK_CACHE set AKTUELL = 0 where ID = new.LIEF_MOLK and AKTUELL = 1;",
-                    "    if (row_count = 0 and new.LIEF_MOLK is not null) then",
-                    "      update or insert into KV_TMP_LIEF_MOLK_AEND(ID) values (new.LIEF_MOLK) matching (ID);",
-                    "  end",
+                    "  if ((deleting or (updating and new.LIEF_MOLK is distinct from old.LIEF_MOLK)) and old.LIEF_MOLK is not null",
+                    "      and not exists(select 1 from KV_LIEF_MOLK_AEND where LIEF_MOLK = old.LIEF_MOLK",
+                    "                       and RDB$RECORD_VERSION = CURRENT_TRANSACTION)) then",
+                    "    insert into KV_LIEF_MOLK_AEND(ID, LIEF_MOLK) values (gen_id(KV_ID, 1), old.LIEF_MOLK);",
+                    "  if (not deleting and new.LIEF_MOLK is not null",
+                    "      and not exists(select 1 from KV_LIEF_MOLK_AEND where LIEF_MOLK = new.LIEF_MOLK",
+                    "                       and RDB$RECORD_VERSION = CURRENT_TRANSACTION)) then",
+                    "    insert into KV_LIEF_MOLK_AEND(ID, LIEF_MOLK) values (gen_id(KV_ID, 1), new.LIEF_MOLK);",
                     "end"});
     }
     {

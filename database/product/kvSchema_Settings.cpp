@@ -134,10 +134,10 @@ void kvSchema::FillSettings(THvsIBDef &def)
         AddForeignKey(t, "PUEBERN", "PUEBERN", "KV_PUEBERN", "ID", TibForeignKeyAction::ibfkaCascade, "");
     }
     {
-        // the rows a table had when its index statistics were last taken (kvIndexStatistics)
-        TTableItem &t = AddTable(def, "KV_INDEX_STATISTIK", "Zeilen der Tabelle bei der letzten Indexstatistik");
+        // the pointer pages a table had when its index statistics were last taken (kvIndexStatistics)
+        TTableItem &t = AddTable(def, "KV_INDEX_STATISTIK", "Zeigerseiten der Tabelle bei der letzten Indexstatistik");
         AddField(t, "TABELLE", "KV_NAME", PK, nullptr, "Tabelle");
-        AddField(t, "ZEILEN", "KV_INT64", NN, "0", "Zeilen");
+        AddField(t, "SEITEN", "KV_INT64", NN, "0", "Zeigerseiten");
         AddField(t, "ZEIT", "KV_DATUMZEIT", NN, "current_timestamp", "Zeit der Indexstatistik");
     }
 }

@@ -83,6 +83,15 @@ void kvSchema::FillSuppliers(THvsIBDef &def)
         // (the trigger CACHE_DEL of KV_LIEF_MOLK removes the row).
     }
     {
+        // A membership's results changed since its cache row was computed: one row per writing
+        // transaction, only ever inserted by writers (nobody waits for them) and removed by the
+        // refresh that reads the results after them. A row stays stale while one is left.
+        TTableItem &t = AddTable(def, "KV_LIEF_MOLK_AEND", "Geänderte Ergebnisse eines Lieferanten seit seinem Cache");
+        AddField(t, "ID", "KV_ID", PK, nullptr, "");
+        AddField(t, "LIEF_MOLK", "KV_ID", NN, nullptr, "ID Lief_Molk");
+        AddIndex(t, "LIEF_MOLK", "LIEF_MOLK", 0, "");
+    }
+    {
         TTableItem &t = AddTable(def, "KV_LIEF_SPERRE", "Lieferantensperre");
         AddField(t, "ID", "KV_ID", PK, nullptr, "");
         AddField(t, "LIEF_MOLK", "KV_ID", NN, nullptr, "ID  Lief_Molk");

@@ -70,11 +70,6 @@ void kvSchema::FillWorkTables(THvsIBDef &def)
         AddIndex(t, "ID", "ID", 0, "");
     }
     {
-        TTableItem &t = AddTable(def, "KV_TMP_LIEF_MOLK_AEND", "Lieferanten mit geänderten Ergebnissen, deren Cache nicht aktuell war",
-                                 TTableTyp::ttGlobalTemporyTableTransaction);
-        AddField(t, "ID", "KV_ID", PK, nullptr, "ID Lief_Molk");
-    }
-    {
         TTableItem &t = AddTable(def, "KV_TMP_PROBE_BCODE_DOPP", "Proben mit dopp. Barcode", TTableTyp::ttGlobalTemporyTableTransaction);
         AddField(t, "ID", "KV_ID", NN, nullptr, "ID der Probe");
         AddField(t, "PDATUM", "KV_DATUMZEIT", 0, nullptr, "Probenahmedatum");

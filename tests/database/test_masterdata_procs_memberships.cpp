@@ -3,7 +3,9 @@
 #include "masterdata_procs_db.h"
 
 #include <map>
+#include <atomic>
 #include <set>
+#include <thread>
 
 using namespace kvtest;
 namespace fb = kv::fb;
@@ -26,11 +28,43 @@ protected:
         const Rows r = query(t, QStringLiteral("select L_PROBE_TOUR from KVP_LIEF_MOLK_CACHE(?)"), {lm});
         return r.empty() ? QStringLiteral("<no row>") : r[0].at(QStringLiteral("L_PROBE_TOUR")).toString();
     }
+    // The stored cache row; AKTUELL 1 only while no change of the results is marked since.
     ProcRow cacheRow(int lm)
     {
         fb::Transaction t(db(), "test", "t");
-        const Rows r = query(t, QStringLiteral("select AKTUELL, L_TOUR, L_PNR_TW from KV_LIEF_MOLK_CACHE where ID = ?"), {lm});
+        const Rows r = query(t, QStringLiteral("select iif(AKTUELL = 1 and not exists(select 1 from KV_LIEF_MOLK_AEND A "
+                                               "where A.LIEF_MOLK = C.ID), 1, 0) AKTUELL, L_TOUR, L_PNR_TW "
+                                               "from KV_LIEF_MOLK_CACHE C where ID = ?"),
+                             {lm});
         return r.empty() ? ProcRow{} : r[0];
+    }
+    // Another attachment to the test's database.
+    void attach(fb::Database &other)
+    {
+        other.setDBName(db().dbName());
+        other.setUserName(db().userName());
+        other.setPassword(db().password());
+        other.setRoleName(db().roleName());
+        other.setCharSet(db().charSet());
+        other.setSqlDialect(db().sqlDialect());
+        other.open();
+    }
+    // A dairy, and membership lm with a result of 10 March 2017 on tour 24, its cache current.
+    void currentMembership(int dairy, int lm)
+    {
+        fb::Transaction setup(db(), "test", "setup");
+        query(setup, QStringLiteral("update or insert into KV_ADRESSE(ID,KURZ,JOB) values(?,'Cache',0) matching(ID)"), {dairy});
+        query(setup, QStringLiteral("update or insert into KV_MOLKEREI(ID,NUMMER,AKTIV,JOB) values(?,?,1,0) matching(ID)"), {dairy, dairy / 100});
+        query(setup, QStringLiteral("insert into KV_ADRESSE(ID,JOB) values(?,0)"), {lm - 10});
+        query(setup, QStringLiteral("insert into KV_LIEFERANT(ID,MOLKEREI,JOB) values(?,?,0)"), {lm - 10, dairy});
+        query(setup, QStringLiteral("insert into KV_LIEF_MOLK(ID,MOLKEREI,LIEFERANT,NUMMER,ANMELDUNG,AKTIV,JOB) values(?,?,?,?,'2016-01-01',1,0)"),
+              {lm, dairy, lm - 10, lm % 100});
+        addResult(setup, lm * 10, lm, QDateTime(QDate(2017, 3, 10), QTime(7, 0)), 24, 3);
+        setup.commit();
+        fb::Transaction t(db(), "test", "t");
+        EXPECT_EQ(cacheText(t, lm), QStringLiteral("10.03.17 (Tour 24/3)"));
+        t.commit();
+        ASSERT_EQ(cacheRow(lm).at(QStringLiteral("AKTUELL")).toInt(), 1);
     }
 };
 
@@ -218,12 +252,18 @@ TEST_P(MembershipsProc, LastSampleCacheFromEveryKindOfTransaction)
     }
     EXPECT_EQ(cacheRow(4421).at(QStringLiteral("AKTUELL")).toInt(), 1);
     {
-        // a writer with its own pending result of the membership: the trigger has already changed
-        // the cache row in this transaction, so the refresh is written here and kept with it
+        // a writer with its own pending result of the membership reads it in its own view and
+        // stores nothing; its commit leaves the row stale for the next reader
         fb::Transaction w(db(), "test", "w");
         addResult(w, 4433, 4421, QDateTime(QDate(2017, 5, 9), QTime(6, 0)), 14, 7);
         EXPECT_EQ(cacheText(w, 4421), QStringLiteral("09.05.17 (Tour 14/7)"));
         w.commit();
+    }
+    EXPECT_EQ(cacheRow(4421).at(QStringLiteral("AKTUELL")).toInt(), 0);
+    {
+        fb::Transaction t(db(), "test", "t");
+        EXPECT_EQ(cacheText(t, 4421), QStringLiteral("09.05.17 (Tour 14/7)"));
+        t.commit();
     }
     EXPECT_EQ(cacheRow(4421).at(QStringLiteral("AKTUELL")).toInt(), 1);
     EXPECT_EQ(cacheRow(4421).at(QStringLiteral("L_TOUR")).toInt(), 14);
@@ -245,7 +285,8 @@ TEST_P(MembershipsProc, LastSampleCacheFromEveryKindOfTransaction)
 
 // A search through the memberships of the laboratory or of a dairy refreshes the stale cache rows
 // in one transaction, not one each; what it reads is what each membership's own refresh gives,
-// also for a membership whose cache row the searching transaction has changed itself.
+// also for a membership whose results the searching transaction has changed itself (read in its
+// own view, left stale for the next reader).
 TEST_P(MembershipsProc, ASearchRefreshesStaleCachesTogether)
 {
     struct Case {
@@ -285,19 +326,20 @@ TEST_P(MembershipsProc, ASearchRefreshesStaleCachesTogether)
         EXPECT_EQ(seen[first + 2], QStringLiteral("09.03.17 (Tour %1/3)").arg(23)) << c.address;
         EXPECT_EQ(seen[mine], QStringLiteral("02.04.17 (Tour 40/4)")) << c.address;
         fb::Transaction t(db(), "test", "t");
-        const Rows cache = query(t, QStringLiteral("select ID, AKTUELL, RDB$RECORD_VERSION V from KV_LIEF_MOLK_CACHE where ID between ? and ? order by ID"),
+        const Rows cache = query(t, QStringLiteral("select ID, AKTUELL, RDB$RECORD_VERSION V, (select count(*) from KV_LIEF_MOLK_AEND A "
+                                                   "where A.LIEF_MOLK = C.ID) MARKS from KV_LIEF_MOLK_CACHE C where ID between ? and ? order by ID"),
                                  {first, mine});
         ASSERT_EQ(cache.size(), 4u) << c.address;
         std::set<qint64> writers;
         for (const ProcRow &r : cache) {
-            EXPECT_EQ(r.at(QStringLiteral("AKTUELL")).toInt(), 1) << c.address << " " << r.at(QStringLiteral("ID")).toInt();
+            const bool current = r.at(QStringLiteral("AKTUELL")).toInt() == 1 && r.at(QStringLiteral("MARKS")).toInt() == 0;
+            EXPECT_EQ(current, r.at(QStringLiteral("ID")).toInt() != mine) << c.address << " " << r.at(QStringLiteral("ID")).toInt();
             if (r.at(QStringLiteral("ID")).toInt() != mine)
                 writers.insert(r.at(QStringLiteral("V")).toLongLong());
-            else
-                EXPECT_EQ(r.at(QStringLiteral("V")).toLongLong(), searcher) << c.address;
         }
         EXPECT_EQ(writers.size(), 1u) << c.address;
         EXPECT_EQ(writers.count(searcher), 0u) << c.address;
+        EXPECT_EQ(cacheText(t, mine), QStringLiteral("02.04.17 (Tour 40/4)")) << c.address;
     }
 }
 
@@ -363,6 +405,99 @@ TEST_P(MembershipsProc, ACacheReadBeforeANewResultCommitsNeverStaysCurrentWithou
         EXPECT_EQ(cacheText(t, lm), QStringLiteral("02.04.17 (Tour 40/4)")) << what;
         t.commit();
     }
+}
+
+// A reader's refresh that has read a membership's results before a writer commits a new one, and
+// stores its row after that commit (here it waits for a row another attachment holds), leaves the
+// row stale: the next reader gets the new result. The writer's commit waits for nobody meanwhile.
+TEST_P(MembershipsProc, ARefreshStoredAfterAWritersCommitLeavesTheCacheStale)
+{
+    const int lm = 4921;
+    currentMembership(4901, lm);
+    {
+        // stale by a result committed before
+        fb::Transaction t(db(), "test", "t");
+        addResult(t, lm * 10 + 1, lm, QDateTime(QDate(2017, 3, 20), QTime(7, 0)), 25, 3);
+        t.commit();
+    }
+    fb::Database holder, reading;
+    attach(holder);
+    attach(reading);
+    fb::Transaction hold(holder, "test", "hold");
+    query(hold, QStringLiteral("update KV_LIEF_MOLK_CACHE set AKTUELL = AKTUELL where ID = ?"), {lm});
+    fb::Transaction w(db(), "test", "w", fb::TransactionParams::noWait());
+    addResult(w, lm * 10 + 2, lm, QDateTime(QDate(2017, 4, 2), QTime(6, 0)), 40, 4);
+    qint64 readingAttachment = 0;
+    {
+        fb::Transaction t(reading, "test", "t");
+        readingAttachment = query(t, QStringLiteral("select current_connection C from RDB$DATABASE"))[0].at(QStringLiteral("C")).toLongLong();
+        t.commit();
+    }
+    QString read;
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        try {
+            fb::Transaction r(reading, "test", "r");
+            read = cacheText(r, lm);
+            r.commit();
+        } catch (const std::exception &e) {
+            read = QString::fromUtf8(e.what());
+        }
+        done = true;
+    });
+    // the reader's refresh has begun its own transaction: it read the results and waits for the row
+    while (!done) {
+        fb::Transaction t(db(), "test", "t");
+        if (query(t, QStringLiteral("select count(*) N from MON$TRANSACTIONS where MON$ATTACHMENT_ID = ?"), {readingAttachment})[0]
+                .at(QStringLiteral("N"))
+                .toInt() >= 2)
+            break;
+        t.commit();
+        std::this_thread::yield();
+    }
+    EXPECT_NO_THROW(w.commit()) << "the writer waits for no reader";
+    hold.rollback();
+    reader.join();
+    // its refresh read the results before the commit; the reading after it may see the new one
+    EXPECT_TRUE(read == QStringLiteral("20.03.17 (Tour 25/3)") || read == QStringLiteral("02.04.17 (Tour 40/4)")) << read.toStdString();
+    EXPECT_EQ(cacheRow(lm).at(QStringLiteral("AKTUELL")).toInt(), 0) << "stored without the writer's result";
+    fb::Transaction t(db(), "test", "t");
+    EXPECT_EQ(cacheText(t, lm), QStringLiteral("02.04.17 (Tour 40/4)"));
+    t.commit();
+}
+
+// A writer whose transaction stays open with a new result (an open editor) holds up neither
+// another writer of the same membership, whose commit waits for nobody, nor a reader, whose
+// refresh stores the other's result at once; its own commit leaves the row stale.
+TEST_P(MembershipsProc, AnOpenWriterHoldsUpNoWriterNorReaderOfTheMembership)
+{
+    const int lm = 4922;
+    currentMembership(4901, lm);
+    fb::Database second;
+    attach(second);
+    fb::Transaction editor(db(), "test", "editor");
+    addResult(editor, lm * 10 + 1, lm, QDateTime(QDate(2017, 4, 9), QTime(6, 0)), 41, 5);
+    {
+        fb::Transaction w(second, "test", "w", fb::TransactionParams::noWait());
+        EXPECT_NO_THROW({
+            addResult(w, lm * 10 + 2, lm, QDateTime(QDate(2017, 4, 2), QTime(6, 0)), 40, 4);
+            w.commit();
+        });
+    }
+    {
+        fb::TransactionParams once = fb::TransactionParams::readCommitted();
+        once.lockTimeout = 1; // a refresh that waited for the editor would give up and store nothing
+        fb::Transaction r(second, "test", "r", once);
+        EXPECT_EQ(cacheText(r, lm), QStringLiteral("02.04.17 (Tour 40/4)"));
+        r.commit();
+    }
+    EXPECT_EQ(cacheRow(lm).at(QStringLiteral("AKTUELL")).toInt(), 1);
+    EXPECT_EQ(cacheRow(lm).at(QStringLiteral("L_TOUR")).toInt(), 40);
+    editor.commit();
+    EXPECT_EQ(cacheRow(lm).at(QStringLiteral("AKTUELL")).toInt(), 0);
+    fb::Transaction t(db(), "test", "t");
+    EXPECT_EQ(cacheText(t, lm), QStringLiteral("09.04.17 (Tour 41/5)"));
+    t.commit();
 }
 
 KV_FB_INSTANTIATE(MembershipsProc);

@@ -37,9 +37,9 @@ TEST_P(ProductSchema, FreshDatabaseHoldsTheWholeSchemaAndReopensUnchanged)
             {"history generators", "select count(*) from RDB$GENERATORS where RDB$GENERATOR_NAME starting 'H$'", 5},
             {"exceptions", "select count(*) from RDB$EXCEPTIONS where coalesce(RDB$SYSTEM_FLAG,0)=0", 4},
             {"functions", "select count(*) from RDB$FUNCTIONS where coalesce(RDB$SYSTEM_FLAG,0)=0", 2},
-            {"database triggers", "select count(*) from RDB$TRIGGERS where RDB$SYSTEM_FLAG=0 and RDB$RELATION_NAME is null", 2},
+            {"database triggers", "select count(*) from RDB$TRIGGERS where RDB$SYSTEM_FLAG=0 and RDB$RELATION_NAME is null", 1},
             {"tables", "select count(*) from RDB$RELATIONS where RDB$SYSTEM_FLAG=0 and RDB$VIEW_BLR is null and RDB$RELATION_NAME starting 'KV_'", 71},
-            {"temporary tables", "select count(*) from RDB$RELATIONS where RDB$SYSTEM_FLAG=0 and RDB$RELATION_TYPE in (4,5) and RDB$RELATION_NAME starting 'KV_'", 17},
+            {"temporary tables", "select count(*) from RDB$RELATIONS where RDB$SYSTEM_FLAG=0 and RDB$RELATION_TYPE in (4,5) and RDB$RELATION_NAME starting 'KV_'", 16},
             {"history tables", "select count(*) from RDB$RELATIONS where RDB$RELATION_NAME starting 'H$'", 5},
             {"procedures", "select count(*) from RDB$PROCEDURES where coalesce(RDB$SYSTEM_FLAG,0)=0", 128},
             // 20 table triggers and the history triggers of the three tables that compare fields
@@ -110,7 +110,7 @@ TEST_P(ProductSchema, DatabaseOfAnOlderSchemaIsUpgraded)
             {"select count(*) from RDB$INDICES where RDB$INDEX_NAME='IDX_KV_TMP_BRIEFEINST_GR_ART'", 0},
             {"select count(*) from RDB$PROCEDURES where coalesce(RDB$SYSTEM_FLAG,0)=0", 128},
             {"select count(*) from RDB$FUNCTIONS where coalesce(RDB$SYSTEM_FLAG,0)=0", 2},
-            {"select count(*) from RDB$TRIGGERS where RDB$SYSTEM_FLAG=0", 25},
+            {"select count(*) from RDB$TRIGGERS where RDB$SYSTEM_FLAG=0", 24},
             {"select count(*) from KV_NUTZER", 2},
             {"select KV_AND(7, 12) from RDB$DATABASE", 4},
         };
@@ -341,7 +341,9 @@ TEST_P(ProductMeanTriggers, ResultsAndValuesCallTheMeanProcedures)
     exec("insert into KV_LIEF_MOLK_CACHE(ID,AKTUELL) values(0,1)");
     exec("insert into KV_UERGEBNIS(ID,LIEF_MOLK,PDATUM,P_BKZ,JOB) values(1,0,'2026-03-02 08:00',5,0)");
     EXPECT_EQ(calls(), QStringList());
-    EXPECT_EQ(p_->count(QStringLiteral("select AKTUELL from KV_LIEF_MOLK_CACHE where ID=0")), 0);
+    EXPECT_EQ(p_->count(QStringLiteral("select iif(AKTUELL = 1 and not exists(select 1 from KV_LIEF_MOLK_AEND where LIEF_MOLK = 0), 1, 0) "
+                                       "from KV_LIEF_MOLK_CACHE where ID=0")),
+              0);
     exec("insert into KV_UERGEBNIS(ID,LIEF_MOLK,PDATUM,P_BKZ,UERGEBNIS_MW,JOB) values(2,0,'2026-03-02 08:00',1,1,0)");
     EXPECT_EQ(calls(), QStringList{QStringLiteral("UERG 2 -")});
     // another sampling day: the old day first, then the new
@@ -349,9 +351,12 @@ TEST_P(ProductMeanTriggers, ResultsAndValuesCallTheMeanProcedures)
     EXPECT_EQ(calls(), QStringList({QStringLiteral("UERG 2 2026-03-02"), QStringLiteral("UERG 2 -")}));
     // only the reason: no mean, but the cache is no longer current
     exec("update KV_LIEF_MOLK_CACHE set AKTUELL=1 where ID=0");
+    exec("delete from KV_LIEF_MOLK_AEND where LIEF_MOLK=0");
     exec("update KV_UERGEBNIS set P_BGR=2 where ID=2");
     EXPECT_EQ(calls(), QStringList());
-    EXPECT_EQ(p_->count(QStringLiteral("select AKTUELL from KV_LIEF_MOLK_CACHE where ID=0")), 0);
+    EXPECT_EQ(p_->count(QStringLiteral("select iif(AKTUELL = 1 and not exists(select 1 from KV_LIEF_MOLK_AEND where LIEF_MOLK = 0), 1, 0) "
+                                       "from KV_LIEF_MOLK_CACHE where ID=0")),
+              0);
     exec("update KV_UERGEBNIS set TEMP=4.5 where ID=2");
     EXPECT_EQ(calls(), QStringList{QStringLiteral("UERG 2 -")});
 

@@ -522,6 +522,16 @@ void registerDairies(int first, int last)
     t.commit();
 }
 
+// Dairies registered, and KV_MOLKEREI as grown since its statistics as a laboratory's table that
+// gained pointer pages (a few rows add none): noted with none.
+void growDairies(int first, int last)
+{
+    registerDairies(first, last);
+    fb::Transaction t(dmDB->db, "test", "t");
+    fb::Statement(dmDB->db, t, QStringLiteral("update KV_INDEX_STATISTIK set SEITEN = 0 where TABELLE = 'KV_MOLKEREI'")).execute();
+    t.commit();
+}
+
 // The start takes the statistics of the tables grown since they were taken in the background: it
 // returns while the job waits for a row a user holds, the user writes meanwhile, and a program
 // that ends while the job waits stops it. A table not grown since is left alone.
@@ -533,7 +543,7 @@ TEST_P(DmStart, AStartTakesTheStatisticsOfGrownTablesInTheBackground)
         ASSERT_TRUE(d->DataModuleCreate());
         kvIndexStatistics::Background(d->db)->Wait();
         EXPECT_EQ(kvIndexStatistics::Background(d->db)->Refreshed(), QStringList()) << "the creation took them";
-        registerDairies(1, 150);
+        growDairies(1, 150);
     }
     const std::map<QString, double> before = indexStatistics(fb(), path_, QStringLiteral("KV_MOLKEREI"));
     fb::Database other;
@@ -567,7 +577,7 @@ TEST_P(DmStart, AStartTakesTheStatisticsOfGrownTablesInTheBackground)
         DmDB d(fb(), path_);
         ASSERT_TRUE(d->DataModuleCreate());
         kvIndexStatistics::Background(d->db)->Wait();
-        registerDairies(161, 400);
+        growDairies(161, 400);
     }
     // a program that ends while its job waits
     holdRow();
@@ -593,6 +603,78 @@ TEST_P(DmStart, AStartTakesTheStatisticsOfGrownTablesInTheBackground)
     EXPECT_EQ(boxes.shown, QStringList{"I: Datenbank wurde neu erzeugt"});
 }
 
+// A table counts as grown by the pointer pages the catalogue lists for it, without reading it: a
+// hundred rows are no growth, rows that take a pointer page more are.
+TEST_P(DmStart, ATableGrowsByItsPointerPages)
+{
+    DmDB d(fb(), path_);
+    ASSERT_TRUE(d->DataModuleCreate());
+    kvIndexStatistics::Background(d->db)->Wait();
+    const auto exec = [&](const QString &sql) {
+        fb::Transaction t(d->db, "test", "t");
+        fb::Statement(d->db, t, sql).execute();
+        t.commit();
+    };
+    exec(QStringLiteral("create table KV_T_WACHSEN(ID integer not null primary key, S varchar(8000))"));
+    const auto grown = [&] {
+        fb::Transaction t(d->db, "test", "t");
+        return kvIndexStatistics::GrownTables(t).contains(QStringLiteral("KV_T_WACHSEN"));
+    };
+    const auto fill = [&](int rows) {
+        exec(QStringLiteral("execute block as declare n integer = 0; begin "
+                            "while (n < %1) do begin "
+                            "insert into KV_T_WACHSEN(ID, S) values (gen_id(KV_ID, 1), "
+                            "lpad('', 7900, uuid_to_char(gen_uuid()) || uuid_to_char(gen_uuid()))); n = n + 1; end end")
+                 .arg(rows));
+    };
+    const auto pointerPages = [&] {
+        fb::Transaction t(d->db, "test", "t");
+        return fb::Statement(d->db, t,
+                             QStringLiteral("select count(*) from RDB$PAGES p join RDB$RELATIONS r on r.RDB$RELATION_ID = "
+                                            "p.RDB$RELATION_ID where r.RDB$RELATION_NAME = 'KV_T_WACHSEN' and p.RDB$PAGE_TYPE = 4"))
+            .scalar()
+            .toLongLong();
+    };
+    fill(1);
+    EXPECT_TRUE(grown()) << "never noted";
+    {
+        fb::Transaction t(d->db, "test", "t");
+        kvIndexStatistics::Refresh(t, QStringLiteral("KV_T_WACHSEN"));
+        t.commit();
+    }
+    EXPECT_FALSE(grown());
+    fill(100);
+    EXPECT_FALSE(grown()) << "a hundred rows";
+    const qint64 before = pointerPages();
+    while (pointerPages() == before)
+        fill(500);
+    EXPECT_TRUE(grown());
+}
+
+// The job ends with the program wherever it is: between two statements as well as in one that
+// waits for a row a user holds.
+TEST_P(DmStart, AJobStopsWheneverTheProgramEnds)
+{
+    DmDB d(fb(), path_);
+    ASSERT_TRUE(d->DataModuleCreate());
+    kvIndexStatistics::Background(d->db)->Wait();
+    growDairies(1, 150);
+    fb::Database other;
+    fb().configure(other, path_);
+    other.open();
+    fb::Transaction hold(other, "test", "hold");
+    fb::Statement(other, hold, QStringLiteral("update KV_INDEX_STATISTIK set ZEIT = ZEIT where TABELLE = 'KV_MOLKEREI'")).execute();
+    for (int run = 0; run < 20; ++run) {
+        kvIndexStatistics::TBackgroundRefresh job(d->db);
+        if (run % 2)
+            std::this_thread::yield();
+    }
+    hold.rollback();
+    kvIndexStatistics::TBackgroundRefresh job(d->db);
+    job.Wait();
+    EXPECT_TRUE(job.Refreshed().contains(QStringLiteral("KV_MOLKEREI")));
+}
+
 // A user who may read and write every table but is not the database's owner starts as before;
 // the statistics of the grown tables, which only the owner may take, are left for the owner.
 TEST_P(DmStart, ANonOwnersStartLeavesTheStatistics)
@@ -604,7 +686,7 @@ TEST_P(DmStart, ANonOwnersStartLeavesTheStatistics)
         ASSERT_TRUE(d->DataModuleCreate());
         kvIndexStatistics::Background(d->db)->Wait();
         if (start == 1)
-            registerDairies(1, 150);
+            growDairies(1, 150);
     }
     boxes.shown.clear();
     const QString user = QStringLiteral("KV_GAST_%1").arg(::getpid());

@@ -300,7 +300,9 @@ TEST_P(AdisImport, NoLookUpReadsTheHistoryInFull)
 // A laboratory's database as the program makes and fills it has no index statistics until the
 // reorganisation takes them. Without them, no statement of the procedures and triggers reads an
 // index of the laboratory's days where, with them, it reads a membership's day, month or history
-// through the membership's index: the period of every membership for the rows of one.
+// through the membership's index: the period of every membership for the rows of one. The
+// procedures that read a membership's period read it through the membership's index, with
+// statistics and without, and no index of the days.
 TEST_P(AdisImport, AFilledDatabasePlansAMembershipsPeriodOnItsIndex)
 {
     std::vector<std::vector<QString>> rows;
@@ -317,6 +319,33 @@ TEST_P(AdisImport, AFilledDatabasePlansAMembershipsPeriodOnItsIndex)
     ASSERT_GT(p_->count("select count(*) from KV_UERGEBNIS"), 500);
     const auto selectivity = [&] {
         return p_->scalar("select RDB$STATISTICS from RDB$INDICES where RDB$INDEX_NAME = 'IDX_KV_UERGEBNIS_PDATUM1'").toDouble();
+    };
+    static const QStringList periodProcedures = {
+        "KVP_MEHRFACHPROBE",     "KVP_FILL_TMP_IMP_ADIS",  "KVP_I_OFFENE_LIEF_BRIEFE", "KVP_DEL_MOLKEREI_DATEN",
+        "KVP_I_BEWERTUNG_MW",    "KVP_I_MOLK_UERG",        "KVP_I_MOLK_GMW",           "KVP_I_UERGEBNIS1",
+        "KVP_I_LIEFERANT_PROBENANZ", "KVP_SYNC_MW_UERG_AWERT", "KVP_SYNC_MW_UERGEBNIS", "KVP_I_LIEFERANT_PROBE",
+        "KVP_I_VPROBE_AWERTE",   "KVP_I_MEHRFACHPROBE"};
+    static const QRegularExpression indexRead(QStringLiteral("Index \"([\\w$]+)\""));
+    // the period procedures whose plan reads no membership's index, or an index of the days
+    const auto periodMisreads = [&](const char *when) {
+        const kvtest::PeriodIndexes indexes = kvtest::HistoryPeriodIndexes(p_->db);
+        QStringList out;
+        kv::fb::Transaction tr(p_->db, "test", "tr");
+        for (const QString &name : periodProcedures) {
+            const auto *proc = p_->def.StoredProcedure.Find(name);
+            if (!proc) {
+                out << name + QStringLiteral(" missing");
+                continue;
+            }
+            const QString plan = kvtest::PlanOf(tr, kvtest::ProcedureAsBlock(proc->Text));
+            if (kvtest::planDetail::namesIn(plan, indexRead, indexes.membership.keys()).isEmpty())
+                out << QStringLiteral("%1 %2: no membership's index").arg(when, name);
+            for (const QString &day : kvtest::DayIndexReads(plan, indexes))
+                // a dairy's delete takes the laboratory's batches from the month on by their day
+                if (name != QLatin1String("KVP_DEL_MOLKEREI_DATEN") || day != QLatin1String("IDX_KV_BATCHLAB_UDATUM"))
+                    out << QStringLiteral("%1 %2: %3").arg(when, name, day);
+        }
+        return out;
     };
     // body -> the indexes of days its plan reads
     const auto dayIndexReads = [&] {
@@ -338,12 +367,15 @@ TEST_P(AdisImport, AFilledDatabasePlansAMembershipsPeriodOnItsIndex)
     };
     EXPECT_EQ(selectivity(), 0.0) << "the import takes no statistics";
     const std::map<QString, QStringList> filled = dayIndexReads();
+    QStringList misread = periodMisreads("filled");
     EXPECT_TRUE(kvInitialData::RunReorganisation(p_->db, 0).ok());
     EXPECT_GT(selectivity(), 0.0);
     // a new attachment, which reads them
     p_ = std::make_unique<kvtest::ProductDb>(fb(), path_);
     p_->db.open();
     const std::map<QString, QStringList> reorganised = dayIndexReads();
+    misread << periodMisreads("reorganised");
+    EXPECT_TRUE(misread.isEmpty()) << misread.join(QLatin1Char('\n')).toStdString();
     QStringList found;
     for (const auto &[body, indexes] : filled)
         for (const QString &index : indexes)
@@ -392,6 +424,8 @@ TEST_P(AdisImport, AGrownTableGetsItsStatisticsFromTheStartJob)
 
     takeOver(300, 450, "gross.ads");
     EXPECT_EQ(statistics(), taken) << "the import takes no statistics";
+    // as a laboratory's tables that gained pointer pages since (a few rows add none)
+    exec("update KV_INDEX_STATISTIK set SEITEN = 0 where TABELLE in ('KV_UERGEBNIS', 'KV_LIEF_MOLK')");
     // the user writes a result into the grown table and commits after the refresh
     kv::fb::Transaction user(p_->db, "test", "user");
     kv::fb::Statement write(p_->db, user, QStringLiteral("insert into KV_UERGEBNIS(ID,LIEF_MOLK,PDATUM,P_BKZ,JOB) "

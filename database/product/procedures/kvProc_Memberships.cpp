@@ -68,75 +68,85 @@ declare variable LPN smallint;
 declare variable U integer;
 declare variable TR integer;)";
 
-// The refresh is committed on its own so that read-only and rolled-back readers leave a valid
-// cache. Where that cannot be (a read-only transaction, the caller holds its own uncommitted
-// change of the row, or changed the membership's results while the row was not current: noted in
-// KV_TMP_LIEF_MOLK_AEND, and a transaction of its own would not see them) it is written in the
-// caller's transaction if that can write, else skipped:
-// the reader then gets the values computed in its own view from KVP_LIEF_MOLK_CACHE. A membership
-// the caller has deleted (or cannot see) gets no row that would outlive it.
-// Writes the cache row of :LIEF_MOLK unless it is current or the membership is gone.
+// A membership's cache row is stale while it is not current or a change of its results has left a
+// mark (KV_LIEF_MOLK_AEND) since it was computed; %1 is the membership.
+QString stale(const char *membership)
+{
+    return QStringLiteral("(not exists(select 1 from KV_LIEF_MOLK_CACHE where ID = :%1 and AKTUELL = 1) "
+                          "or exists(select 1 from KV_LIEF_MOLK_AEND where LIEF_MOLK = :%1))")
+        .arg(QString::fromLatin1(membership));
+}
+
+// The caller changed the cache row or the results of %1 itself: what it sees is its own, never
+// stored (and a transaction of its own would wait for the caller).
+QString ownChange(const char *membership)
+{
+    return QStringLiteral("(exists(select 1 from KV_LIEF_MOLK_CACHE where ID = :%1 and RDB$RECORD_VERSION = CURRENT_TRANSACTION) "
+                          "or exists(select 1 from KV_LIEF_MOLK_AEND where LIEF_MOLK = :%1 and RDB$RECORD_VERSION = CURRENT_TRANSACTION))")
+        .arg(QString::fromLatin1(membership));
+}
+
+// Writes the cache row of :LIEF_MOLK, in a transaction of its own, unless it is current or the
+// membership is gone. The marks go before the last sample is read: each belongs to a change
+// committed before, which the reading sees; a change committed after leaves its mark, and the row
+// stays stale. Nothing here waits for a writer: its marks are not yet seen, its results not read.
 QString cacheWrite()
 {
     return QStringLiteral(R"(
-    if (exists(select 1 from KV_LIEF_MOLK where ID = :LIEF_MOLK)
-        and not exists(select 1 from KV_LIEF_MOLK_CACHE where ID = :LIEF_MOLK and AKTUELL = 1)) then
-    begin%1
+    if (exists(select 1 from KV_LIEF_MOLK where ID = :LIEF_MOLK) and %1) then
+    begin
+      delete from KV_LIEF_MOLK_AEND where LIEF_MOLK = :LIEF_MOLK;%2
       update or insert into KV_LIEF_MOLK_CACHE(ID, AKTUELL, AKTUELL_ZEIT, L_PROBE, L_TOUR, L_PNR_TW)
         values (:LIEF_MOLK, 1, current_timestamp, :LP, :LT, :LPN) matching (ID);
     end)")
-        .arg(lastSample("LIEF_MOLK"));
+        .arg(stale("LIEF_MOLK"), lastSample("LIEF_MOLK"));
 }
 
+// The refresh is committed on its own so that read-only and rolled-back readers leave a valid
+// cache. A read-only caller, or one that changed the membership's row or results itself, stores
+// nothing: the reader gets the values computed in its own view from KVP_LIEF_MOLK_CACHE. A
+// membership the caller has deleted (or cannot see) gets no row that would outlive it.
 QString cacheRefresh()
 {
-    const QString write = cacheWrite();
     return QStringLiteral(R"(
 (LIEF_MOLK KV_ID)
 as%1
-declare variable DONE smallint;
 begin
   if (LIEF_MOLK is null or LIEF_MOLK = 0) then
     exit;
   if (not exists(select 1 from KV_LIEF_MOLK where ID = :LIEF_MOLK)) then
     exit;
-  if (exists(select 1 from KV_LIEF_MOLK_CACHE where ID = :LIEF_MOLK and AKTUELL = 1)) then
+  if (not %2) then
     exit;
   if (rdb$get_context('SYSTEM', 'READ_ONLY') = 'TRUE') then
     exit;
-  DONE = 0;
-  if (not exists(select 1 from KV_LIEF_MOLK_CACHE where ID = :LIEF_MOLK and RDB$RECORD_VERSION = CURRENT_TRANSACTION)
-      and not exists(select 1 from KV_TMP_LIEF_MOLK_AEND where ID = :LIEF_MOLK)) then
+  if (%3) then
+    exit;
   begin
     in autonomous transaction do
-    begin%2
+    begin%4
     end
-    DONE = 1;
     when any do
-      DONE = 0;
-  end
-  if (DONE = 0) then
-  begin%2
-    when any do
-      DONE = 0;
+    begin
+    end
   end
 end)")
-        .arg(QString::fromLatin1(lastSampleVariables), write);
+        .arg(QString::fromLatin1(lastSampleVariables), stale("LIEF_MOLK"), ownChange("LIEF_MOLK"), cacheWrite());
 }
 // The stale rows of every membership (of dairy AMOLKEREI when given) refreshed before a search
 // reads them one by one: a few thousand in one autonomous transaction, not one each, which costs
-// a commit per membership. The memberships are picked in the caller's view; those whose cache
-// row the caller changed itself, or whose results it changed while the row was not current, are
-// left to KVP_LIEF_MOLK_CACHE_AKTU, which writes them in the caller's transaction. A membership
-// that fails is skipped and the others are still written.
+// a commit per membership. The memberships are picked in the caller's view, without those it
+// changed itself (left to KVP_LIEF_MOLK_CACHE). A membership that fails is skipped and the others
+// are still written.
 QString cacheRefreshAll()
 {
     const QString pick = QStringLiteral(R"(
     for select first 2500 L.ID from KV_LIEF_MOLK L
         where L.ID > :LM0 and %1
-          and not exists(select 1 from KV_LIEF_MOLK_CACHE C where C.ID = L.ID
-                           and (C.AKTUELL = 1 or C.RDB$RECORD_VERSION = CURRENT_TRANSACTION))
-          and not exists(select 1 from KV_TMP_LIEF_MOLK_AEND T where T.ID = L.ID)
+          and (not exists(select 1 from KV_LIEF_MOLK_CACHE C where C.ID = L.ID and C.AKTUELL = 1)
+               or exists(select 1 from KV_LIEF_MOLK_AEND A where A.LIEF_MOLK = L.ID))
+          and not exists(select 1 from KV_LIEF_MOLK_CACHE C where C.ID = L.ID and C.RDB$RECORD_VERSION = CURRENT_TRANSACTION)
+          and not exists(select 1 from KV_LIEF_MOLK_AEND A where A.LIEF_MOLK = L.ID and A.RDB$RECORD_VERSION = CURRENT_TRANSACTION)
         order by L.ID into :LIEF_MOLK do
     begin
       LISTE = LISTE || LIEF_MOLK || ',';
@@ -214,7 +224,8 @@ begin
   execute procedure KVP_LIEF_MOLK_CACHE_AKTU(:ALIEF_MOLK);
   select AKTUELL, AKTUELL_ZEIT, L_PROBE, L_TOUR, L_PNR_TW from KV_LIEF_MOLK_CACHE where ID = :ALIEF_MOLK
     into :AKTUELL, :AKTUELL_ZEIT, :L_PROBE, :L_TOUR, :L_PNR_TW;
-  if (AKTUELL is distinct from 1 and exists(select 1 from KV_LIEF_MOLK where ID = :ALIEF_MOLK)) then
+  if ((AKTUELL is distinct from 1 or exists(select 1 from KV_LIEF_MOLK_AEND where LIEF_MOLK = :ALIEF_MOLK))
+      and exists(select 1 from KV_LIEF_MOLK where ID = :ALIEF_MOLK)) then
   begin%2
     AKTUELL = 0;
     L_PROBE = LP;
