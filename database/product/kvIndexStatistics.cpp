@@ -7,6 +7,7 @@
 
 #include <QDebug>
 #include <chrono>
+#include <functional>
 #include <map>
 
 using kv::fb::Statement;
@@ -74,6 +75,22 @@ QStringList GrownTables(Transaction &tr, const std::atomic<bool> *stop)
     return grown;
 }
 
+namespace {
+// False when another attachment (a workstation's start, a reorganisation) changes the same
+// statistics at this moment: they come from there. The failed statement alone is undone.
+bool takenElsewhere(const std::function<void()> &statement)
+{
+    try {
+        statement();
+        return true;
+    } catch (const kv::fb::Error &e) {
+        if (!e.hasCode(kv::fb::code::lockConflict) && !e.hasCode(kv::fb::code::deadlock) && !e.hasCode(kv::fb::code::updateConflict))
+            throw;
+        return false;
+    }
+}
+} // namespace
+
 void Refresh(Transaction &tr, const QString &table, const std::atomic<bool> *stop)
 {
     const qint64 count = pages(tr, table);
@@ -84,7 +101,8 @@ void Refresh(Transaction &tr, const QString &table, const std::atomic<bool> *sto
                table)) {
         stopped(stop);
         Statement set(tr.database(), tr, QStringLiteral("SET STATISTICS INDEX \"%1\"").arg(index));
-        set.execute();
+        if (!takenElsewhere([&] { set.execute(); }))
+            qInfo().noquote() << "Indexstatistik" << index << "wird gerade anderswo ermittelt";
     }
     stopped(stop);
     Statement note(tr.database(), tr,
@@ -92,7 +110,8 @@ void Refresh(Transaction &tr, const QString &table, const std::atomic<bool> *sto
                                   "values(:T, :S, current_timestamp) matching (TABELLE)"));
     note.param(QStringLiteral("T")).setString(table);
     note.param(QStringLiteral("S")).setBigInt(count);
-    note.execute();
+    // noted there as well
+    takenElsewhere([&] { note.execute(); });
 }
 
 void RefreshAll(Transaction &tr)

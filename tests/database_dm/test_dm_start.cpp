@@ -675,6 +675,30 @@ TEST_P(DmStart, AJobStopsWheneverTheProgramEnds)
     EXPECT_TRUE(job.Refreshed().contains(QStringLiteral("KV_MOLKEREI")));
 }
 
+// Two attachments that take one table's statistics at once (a workstation's start beside a
+// reorganisation): the one that meets the other's index leaves it to that one and ends its work.
+TEST_P(DmStart, StatisticsTakenElsewhereAtOnceAreLeftToThem)
+{
+    DmDB d(fb(), path_);
+    ASSERT_TRUE(d->DataModuleCreate());
+    kvIndexStatistics::Background(d->db)->Wait();
+    fb::Database other;
+    fb().configure(other, path_);
+    other.open();
+    // begun before the other's statistics are in: it meets them
+    fb::Transaction late(d->db, "test", "late", fb::TransactionParams::snapshot());
+    fb::Statement(d->db, late, QStringLiteral("select count(*) from KV_MOLKEREI")).scalar();
+    {
+        fb::Transaction t(other, "test", "t");
+        kvIndexStatistics::Refresh(t, QStringLiteral("KV_MOLKEREI"));
+        t.commit();
+    }
+    EXPECT_NO_THROW(kvIndexStatistics::Refresh(late, QStringLiteral("KV_MOLKEREI")));
+    EXPECT_NO_THROW(late.commit());
+    fb::Transaction t(d->db, "test", "t");
+    EXPECT_EQ(fb::Statement(d->db, t, QStringLiteral("select count(*) from KV_INDEX_STATISTIK where TABELLE = 'KV_MOLKEREI'")).scalar().toInt(), 1);
+}
+
 // A user who may read and write every table but is not the database's owner starts as before;
 // the statistics of the grown tables, which only the owner may take, are left for the owner.
 TEST_P(DmStart, ANonOwnersStartLeavesTheStatistics)
