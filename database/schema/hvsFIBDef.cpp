@@ -244,10 +244,15 @@ bool THvsFIBDef::DiscardUnfinishedCreation(bool opened)
         return false;
     // only the marker says a creation of ours was here; a running one keeps it locked
     const QString marker = hvsFIBDef::CreationMarker(file);
-    const int fd = lockMarker(marker, false);
-    if (fd < 0)
+    const bool marked = QFileInfo::exists(marker);
+    const int fd = marked ? lockMarker(marker, false) : -1;
+    // an empty file holds nothing to keep, marker or not (a name an administrator made for the database)
+    if (fd < 0 && !(empty && !marked))
         return false;
-    const auto unlock = qScopeGuard([fd] { ::close(fd); });
+    const auto unlock = qScopeGuard([fd] {
+        if (fd >= 0)
+            ::close(fd);
+    });
     if (opened && HoldsMoreThanACreation()) {
         // a database put under this name after a creation was cut off (moved from another machine)
         if (!QFile::remove(marker))

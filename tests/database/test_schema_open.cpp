@@ -580,10 +580,10 @@ TEST_P(SchemaOpen, AnUnfinishedCreationIsMadeAnew)
     }
 }
 
-// Without a creation's marker an empty file is no creation of ours (one being copied, one an
-// administrator made): it is named and kept, also when reached through a link, and the start
-// leaves no marker of its own behind.
-TEST_P(SchemaOpen, AnEmptyFileWithoutAMarkerIsNamedAndKept)
+// An empty file under the database's name without a marker holds nothing to keep (a name an
+// administrator made for it): the database is made there. One reached through a link is named and
+// left as it is.
+TEST_P(SchemaOpen, AnEmptyFileWithoutAMarkerBecomesTheDatabaseUnlessALinkLeadsToIt)
 {
     if (GetParam() == FbMode::Server)
         GTEST_SKIP() << "the server makes its files itself";
@@ -603,17 +603,21 @@ TEST_P(SchemaOpen, AnEmptyFileWithoutAMarkerIsNamedAndKept)
         if (c.throughLink) {
             ASSERT_TRUE(QFile::link(target, path_));
         }
-        Bound b(fb(), 1, path_);
-        try {
-            b.def.Open(kProgramDate);
-            ADD_FAILURE() << "opened";
-        } catch (const EhvsIBDefException &e) {
-            for (const QString &part : {path_, QStringLiteral("ist leer")})
-                EXPECT_TRUE(e.message().contains(part)) << part.toStdString() << " in: " << e.message().toStdString();
+        {
+            Bound b(fb(), 1, path_);
+            try {
+                b.def.Open(kProgramDate);
+                EXPECT_FALSE(c.throughLink) << "opened through the link";
+                EXPECT_TRUE(b.db.connected());
+            } catch (const EhvsIBDefException &e) {
+                EXPECT_TRUE(c.throughLink) << e.message().toStdString();
+                for (const QString &part : {path_, QStringLiteral("ist leer")})
+                    EXPECT_TRUE(e.message().contains(part)) << part.toStdString() << " in: " << e.message().toStdString();
+            }
         }
         EXPECT_EQ(QFileInfo(path_).isSymLink(), c.throughLink);
         EXPECT_TRUE(QFileInfo(path_).isFile());
-        EXPECT_EQ(QFileInfo(path_).size(), 0);
+        EXPECT_EQ(QFileInfo(path_).size() == 0, c.throughLink);
         EXPECT_FALSE(QFileInfo::exists(hvsFIBDef::CreationMarker(path_)));
     }
     QFile::remove(path_);

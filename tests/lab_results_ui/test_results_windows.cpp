@@ -1060,7 +1060,8 @@ TEST_F(ResultsWindows, AdditionalAnalysisImportListsItsErrorLinesAndKeepsItsValu
         EXPECT_TRUE(form.Import()->cbDruckHarnstoff->isChecked());
         form.close();
     });
-    EXPECT_EQ(closedWith, int(mrCancel));
+    // closed by its title bar once it has run: as "&Ende"
+    EXPECT_EQ(closedWith, int(mrOk));
     EXPECT_DOUBLE_EQ(scalar(QStringLiteral("select WERT from KV_UERG_AWERTE where UERGEBNIS=9160 and ART=10")).toDouble(), 260);
 }
 
