@@ -84,7 +84,7 @@ bool takenElsewhere(const std::function<void()> &statement)
         statement();
         return true;
     } catch (const kv::fb::Error &e) {
-        if (!e.hasCode(kv::fb::code::lockConflict) && !e.hasCode(kv::fb::code::deadlock) && !e.hasCode(kv::fb::code::updateConflict))
+        if (!kv::fb::isConflict(e))
             throw;
         return false;
     }
