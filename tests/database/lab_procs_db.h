@@ -50,6 +50,16 @@ protected:
         if (tr_ && tr_->active())
             tr_->rollback();
         tr_.reset();
+        // what a test committed would be in every later test's database
+        if (committed_)
+            shared().erase(GetParam());
+    }
+    // For a test that needs its rows committed; the suite's next test gets a fresh database.
+    void commitAndGoOn()
+    {
+        tr_->commit();
+        committed_ = true;
+        tr_->start();
     }
 
     void run(const QString &sql)
@@ -229,6 +239,7 @@ protected:
 
     ProductDb *p_ = nullptr;
     std::unique_ptr<kv::fb::Transaction> tr_;
+    bool committed_ = false;
 };
 
 } // namespace kvtest

@@ -623,8 +623,7 @@ TEST_P(PeriodProc, ALettersDayFollowsAResultBackUnderItsKeyButNotItsTime)
         const int m = dairy(1311), lm = supplier(m, 1);
         const int u = result(lm, QStringLiteral("2026-03-10 06:00"), 1000);
         const int l = letter(lm, 1, 5, QString::number(u), QStringLiteral("null"));
-        tr_->commit();
-        tr_->start();
+        commitAndGoOn();
         const QString version = QStringLiteral("select RDB$RECORD_VERSION from KV_BRIEF_VERSAND where ID = %1").arg(l);
         const QString before = val(version).toString();
         run(QStringLiteral("update KV_UERGEBNIS set PDATUM = '2026-03-10 07:15' where ID = %1").arg(u));
