@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QTimer>
 #include <cstdio>
+#include <xcb/xcb.h>
 
 using namespace walk;
 
@@ -117,6 +118,91 @@ TEST_P(LoudWalk, AKeyWaitsForTheWindowThatTakesTheKeyboard)
                 edit->close();
         });
     });
+}
+
+// Another X client on the walk's screen; what it took goes back as it leaves.
+class OtherClient {
+public:
+    OtherClient() : c_(xcb_connect(nullptr, nullptr)) {}
+    ~OtherClient() { xcb_disconnect(c_); }
+    OtherClient(const OtherClient &) = delete;
+    OtherClient &operator=(const OtherClient &) = delete;
+    bool Connected() const { return !xcb_connection_has_error(c_); }
+
+    // Takes the keyboard into a window of its own that no window manager knows of, as another
+    // program may.
+    void TakeKeyboard()
+    {
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+        const xcb_window_t own = xcb_generate_id(c_);
+        const uint32_t unmanaged = 1;
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, own, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          screen->root_visual, XCB_CW_OVERRIDE_REDIRECT, &unmanaged);
+        xcb_map_window(c_, own);
+        xcb_set_input_focus(c_, XCB_INPUT_FOCUS_POINTER_ROOT, own, XCB_CURRENT_TIME);
+        sync();
+    }
+    // Tells the window the keyboard left it while the X input focus stays there.
+    void SayKeyboardLeft(xcb_window_t window)
+    {
+        xcb_focus_out_event_t out = {};
+        out.response_type = XCB_FOCUS_OUT;
+        out.detail = XCB_NOTIFY_DETAIL_NONLINEAR;
+        out.event = window;
+        out.mode = XCB_NOTIFY_MODE_NORMAL;
+        xcb_send_event(c_, 0, window, XCB_EVENT_MASK_FOCUS_CHANGE, reinterpret_cast<const char *>(&out));
+        sync();
+    }
+
+private:
+    void sync() { free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
+    xcb_connection_t *c_;
+};
+
+// A window that lost the keyboard in the middle of a walk gets it back as a person's click gives
+// it, and the key typed meanwhile goes into its field.
+TEST_P(LoudWalk, AWindowThatLostTheKeyboardTakesTheNextKey)
+{
+    WALK_REQUIRE_DISPLAY();
+    // taken by another program; or seen under load: Qt heard the keyboard leave while the X input
+    // focus and the window manager kept it on the window, and no focus event came again
+    for (const bool qtOnly : {false, true}) {
+        // said by the walk's own checks: a trace holds on its thread only
+        const char *how = qtOnly ? "Qt let go while X kept it" : "another program took it";
+        Run([qtOnly, how](Walker &w) {
+            auto lost = std::make_shared<std::atomic<int>>(0);
+            const QPointer<QLineEdit> edit = w.Gui([lost] {
+                auto *e = new QLineEdit;
+                e->setAttribute(Qt::WA_DeleteOnClose);
+                e->setWindowTitle(QStringLiteral("Feld"));
+                e->show();
+                e->activateWindow();
+                // counted on the window thread as Qt hears it
+                auto *watch = new QObject(e);
+                QObject::connect(qApp, &QApplication::focusChanged, watch, [lost, e](QWidget *old, QWidget *) {
+                    if (old == e)
+                        ++*lost;
+                });
+                return e;
+            });
+            ASSERT_TRUE(w.WaitUntil([edit] { return edit && edit->hasFocus() && QApplication::activeWindow() == edit; }))
+                << w.Gui(Walker::KeyboardState).toStdString();
+            const xcb_window_t id = w.Gui([edit] { return xcb_window_t(edit->winId()); });
+            OtherClient other;
+            ASSERT_TRUE(other.Connected()) << how;
+            if (qtOnly)
+                other.SayKeyboardLeft(id);
+            else
+                other.TakeKeyboard();
+            ASSERT_TRUE(w.WaitUntil([lost] { return *lost > 0; })) << how << ": the keyboard was not lost";
+            w.Key(Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+            EXPECT_EQ(w.Gui([edit] { return edit ? edit->text() : QStringLiteral("<gone>"); }), QStringLiteral("a")) << how;
+            w.Gui([edit] {
+                if (edit)
+                    edit->close();
+            });
+        });
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Embedded, LoudWalk, ::testing::Values(kvtest::FbMode::Embedded), kvtest::fbModeName);
