@@ -11,6 +11,7 @@
 #include "database/data/hvsFIBQuery.h"
 
 #include <QHash>
+#include <QObject>
 #include <functional>
 #include <map>
 #include <memory>
@@ -167,11 +168,15 @@ public:
     void SetPropertiesClassName(const QString &name);
     TCustomHvsFIBSearch *Properties() const { return search_.get(); }
     QString DisplayName() const;
+    // Goes with the item: a window's parts that may outlive it (a grid's column editors and
+    // connections; a window frees its members before its child widgets) take it as their context.
+    QObject *Lifetime() { return &lifetime_; }
 
 private:
     ThvsCustomFIBSearchBox &box_;
     QString fieldName_;
     std::unique_ptr<TCustomHvsFIBSearch> search_;
+    QObject lifetime_; // last: gone first
 };
 
 // Follows its transaction: a start drops the cached texts, an end closes the popup lists.

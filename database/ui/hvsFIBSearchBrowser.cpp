@@ -480,12 +480,14 @@ void TkvSearchLookupCombo::choose(int index)
 // ---- grid columns ---------------------------------------------------------------------------
 
 TkvSearchDelegate::TkvSearchDelegate(ThvsFIBSearchItem &item, kvui::TkvGrid *grid)
-    : QStyledItemDelegate(grid), item_(item), grid_(grid)
+    : QStyledItemDelegate(grid), item_(item), itemAlive_(item.Lifetime()), grid_(grid)
 {
 }
 
 QWidget *TkvSearchDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const
 {
+    if (!itemAlive_)
+        return nullptr;
     auto *e = new TkvSearchPopupEdit(item_, grid_->DataSource(), parent);
     e->SetInCell();
     return e;
@@ -501,7 +503,7 @@ void TkvSearchDelegate::setEditorData(QWidget *editor, const QModelIndex &) cons
 void TkvSearchDelegate::setModelData(QWidget *editor, QAbstractItemModel *, const QModelIndex &) const
 {
     auto *e = qobject_cast<TkvSearchPopupEdit *>(editor);
-    if (!e || e->Commit())
+    if (!itemAlive_ || !e || e->Commit())
         return;
     if (!e->LastError().isEmpty())
         throw EDatabaseError(e->LastError());
@@ -527,7 +529,8 @@ void fitColumnToTexts(kvui::TkvGrid *grid, int column, const QStringList &texts)
 }
 
 // The column of the item shows the longest text its list offers whole: sized once, when the
-// window first reads the grid's rows (the list is read in the window's transaction then).
+// window first reads the grid's rows (the list is read in the window's transaction then), while
+// the item lives.
 void fitToListTexts(ThvsFIBSearchItem &item, kvui::TkvGrid *grid, int column)
 {
     auto connection = std::make_shared<QMetaObject::Connection>();
@@ -539,7 +542,7 @@ void fitToListTexts(ThvsFIBSearchItem &item, kvui::TkvGrid *grid, int column)
         QObject::disconnect(*connection);
         fitColumnToTexts(grid, column, item.Properties()->ListTexts());
     };
-    *connection = QObject::connect(grid->Model(), &QAbstractItemModel::modelReset, grid, kvui::Slot(fit));
+    *connection = QObject::connect(grid->Model(), &QAbstractItemModel::modelReset, item.Lifetime(), kvui::Slot(fit));
     fit();
 }
 

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QLineEdit>
+#include <QPointer>
 #include <QStyledItemDelegate>
 
 namespace kvui {
@@ -117,7 +118,8 @@ private:
 
 // The grid columns of the box's items edit with the search's popup edit: F4 and Alt+Down open
 // the browser on the whole list, a text that several rows match opens it on those (a lookup
-// search's list too: its rows are the ones to choose from).
+// search's list too: its rows are the ones to choose from). A column whose item is gone edits no
+// more.
 class TkvSearchDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -130,6 +132,7 @@ public:
 
 private:
     ThvsFIBSearchItem &item_;
+    QPointer<QObject> itemAlive_;
     kvui::TkvGrid *grid_;
 };
 

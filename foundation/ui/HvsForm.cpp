@@ -349,7 +349,7 @@ void THvsForm::keyPressEvent(QKeyEvent *e)
 {
     const auto mods = e->modifiers() & ~Qt::KeypadModifier;
     const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
-    if (enter && !(mods & (Qt::AltModifier | Qt::ControlModifier)) && ActivReturn &&
+    if (enter && !(mods & (Qt::AltModifier | Qt::ControlModifier)) && activReturn_ &&
         HvsForm::IsReturnControl(focusWidget())) {
         bool replace = true;
         if (focusWidget()) {

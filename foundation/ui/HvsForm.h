@@ -32,7 +32,9 @@ public:
     explicit THvsForm(QWidget *owner = nullptr);
     ~THvsForm() override;
 
-    bool ActivReturn = true;
+    // Enter moves on like Tab (where the focused control does not keep it).
+    bool ActivReturn() const { return activReturn_; }
+    void SetActivReturn(bool on) { activReturn_ = on; }
     QString TagString;
     bool MainFormSize = false;
 
@@ -111,6 +113,7 @@ private:
     // Once the window manager has framed the window: frame, title bar and all inside the work area.
     void fitFrame();
 
+    bool activReturn_ = true;
     bool activated_ = false;
     bool loaded_ = false;
     bool destroyFired_ = false;

@@ -17,7 +17,7 @@ TfmLeer::TfmLeer(QWidget *owner) : THvsForm(owner)
 
 TfmLeer::~TfmLeer()
 {
-    delete Frame;
+    delete frame_;
 }
 
 void TfmLeer::Loaded()
@@ -48,12 +48,12 @@ void TfmLeer::Loaded()
 
 void TfmLeer::DoClose()
 {
-    if (!Frame)
+    if (!frame_)
         return;
     if (ModalResult() == mrOk)
-        Frame->DoOk();
+        frame_->DoOk();
     else
-        Frame->DoCancel();
+        frame_->DoCancel();
 }
 
 void TfmLeer::DoTestReturn(bool &replaceReturn)
@@ -82,7 +82,7 @@ int ShowFrameDialogs(const std::vector<TFrameRec> &frames)
         TFormPtr<TfmLeer> dlg(new TfmLeer(nullptr));
         ThvsFrame *frame = kvFrame::PlaceFrame(rec.FrameClass, dlg.get());
         if (auto *fr = qobject_cast<TfrLeer *>(frame)) {
-            dlg->Frame = fr;
+            dlg->SetFrame(fr);
             fr->DoInit();
         }
         dlg->setWindowTitle(rec.Caption);

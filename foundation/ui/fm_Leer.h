@@ -14,7 +14,8 @@ public:
     ~TfmLeer() override;
 
     // The hosted frame (freed with the dialog): DoOk when the dialog closes with OK, else DoCancel.
-    TfrLeer *Frame = nullptr;
+    TfrLeer *Frame() const { return frame_; }
+    void SetFrame(TfrLeer *frame) { frame_ = frame; }
 
     [[noreturn]] void RaiseInputError(const QString &msg);
     // Yes/No with No as default; No ends the running action silently.
@@ -27,6 +28,9 @@ protected:
     void DoClose() override;
     // Enter on a focused button presses it.
     void DoTestReturn(bool &replaceReturn) override;
+
+private:
+    TfrLeer *frame_ = nullptr;
 };
 
 struct TFrameRec {

@@ -64,7 +64,7 @@ TkvImportFrame::~TkvImportFrame()
 
 void TkvImportFrame::ChooseFile()
 {
-    const QString name = QFileDialog::getOpenFileName(this, QStringLiteral("Datei öffnen"), edDatei_->text(), FileFilter);
+    const QString name = QFileDialog::getOpenFileName(this, QStringLiteral("Datei öffnen"), edDatei_->text(), fileFilter_);
     if (!name.isEmpty())
         edDatei_->setText(name);
 }
@@ -86,7 +86,7 @@ bool TkvImportFrame::RunImport()
     }
     discard();
     lStatus_->clear();
-    const std::unique_ptr<kv::Progress> progress = kv::NewProgress(ProgressCaption);
+    const std::unique_ptr<kv::Progress> progress = kv::NewProgress(progressCaption_);
     rows_.DisableControls();
     try {
         Import(fileName, rows_, *progress);

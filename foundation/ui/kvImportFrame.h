@@ -44,9 +44,9 @@ public:
     kvui::TkvGrid *Grid() const { return grid_; }
     QLabel *lStatus() const { return lStatus_; }
     // Offered by the file choice ("Textdateien (*.txt)").
-    QString FileFilter = QStringLiteral("Alle Dateien (*)");
+    QString FileFilter() const { return fileFilter_; }
     // Caption of the progress dialog.
-    QString ProgressCaption = QStringLiteral("Import");
+    QString ProgressCaption() const { return progressCaption_; }
 
     // The slot of a window that shows the import its own way (the file wizard): the area stands
     // where the file row and the grid stood; the single file's row and status give way, and the
@@ -63,6 +63,8 @@ public:
 protected:
     // The headless work: reads the file, writes through Tr, appends one row per record.
     virtual void Import(const QString &fileName, TMemData &rows, kv::Progress &progress) = 0;
+    void SetFileFilter(const QString &filter) { fileFilter_ = filter; }
+    void SetProgressCaption(const QString &caption) { progressCaption_ = caption; }
 
 private:
     void discard();
@@ -77,4 +79,6 @@ private:
     QVBoxLayout *lay_;
     kv::fb::Database &db_;
     const kvui::TkvFieldTable &fields_;
+    QString fileFilter_ = QStringLiteral("Alle Dateien (*)");
+    QString progressCaption_ = QStringLiteral("Import");
 };

@@ -510,8 +510,12 @@ void Statement::prepareStatement()
                                      static_cast<unsigned>(db_->sqlDialect_),
                                      Firebird::IStatement::PREPARE_PREFETCH_METADATA);
         s.check(sql_);
+        // each call starts its status afresh: a failure (a cancel from another thread takes the
+        // next call) is seen only right after its own call, else a missing description is read
         p->type = p->stmt->getType(s.get());
+        s.check(sql_);
         p->inMeta = p->stmt->getInputMetadata(s.get());
+        s.check(sql_);
         p->outMeta = p->stmt->getOutputMetadata(s.get());
         s.check(sql_);
         const unsigned nin = p->inMeta->getCount(s.get());

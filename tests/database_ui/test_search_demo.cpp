@@ -400,6 +400,59 @@ TEST_F(SearchDemo, BrowserFromAGridCell)
     win->ds.Cancel();
 }
 
+// A window frees its members before its child widgets: a grid whose key columns a search box
+// set up outlives the box. Rows read anew and a cell edited afterwards ask the box gone nothing;
+// the same columns set up by a box that lives on still take room for their texts.
+TEST_F(SearchDemo, AGridOutlivesTheSearchBoxOfItsColumns)
+{
+    TMemData rows;
+    for (const char *f : {"ART", "N_ZZ"})
+        rows.AddField(f, ftInteger);
+    TDataSource source(&rows);
+    kvui::TkvGrid grid;
+    grid.SetDataSource(&source);
+    grid.SetColumns({kvui::TkvColumn("ART"), kvui::TkvColumn("N_ZZ")});
+    const auto setUp = [&](TkvSearchBox &box, kv::fb::Transaction &tr) {
+        box.SetDatabase(&p_->db, &tr);
+        static_cast<TkvsProbenart *>(box.AddItem("ART", "TkvsProbenart").Properties())->KurzText = false;
+        auto *zz = static_cast<TkvsSchluessel *>(box.AddItem("N_ZZ", "TkvsSchluessel").Properties());
+        zz->SetGruppe(8);
+        zz->SetAnzeige(TKVSchlAnzeige::saKurznameText);
+        // the rows are not read yet: the columns are sized when they are
+        hvsFIBSearchBox_ui::AssignEditors(box, &grid);
+    };
+    const int narrow = grid.ColumnWidth(0);
+    {
+        kv::fb::Transaction tr(p_->db, "test", "tr");
+        auto box = std::make_unique<TkvSearchBox>();
+        setUp(*box, tr);
+        tr.start();
+        box.reset();
+        rows.Open();
+        rows.Append();
+        rows.FieldByName("ART")->SetAsInteger(1);
+        rows.Post();
+    }
+    EXPECT_EQ(grid.ColumnWidth(0), narrow) << "no box left to size the column";
+    const auto editor = [&](int column) {
+        return std::unique_ptr<QWidget>(grid.View()->itemDelegateForColumn(column)->createEditor(
+            grid.View()->viewport(), QStyleOptionViewItem(), grid.IndexOf(0, column)));
+    };
+    for (int column : {0, 1})
+        EXPECT_EQ(editor(column), nullptr) << "no search left to edit with, column " << column;
+    rows.Close();
+
+    kv::fb::Transaction tr(p_->db, "test", "tr");
+    TkvSearchBox box;
+    setUp(box, tr);
+    tr.start();
+    rows.Open();
+    rows.Append();
+    EXPECT_GT(grid.ColumnWidth(0), narrow) << "the kinds' texts take room";
+    EXPECT_NE(dynamic_cast<TkvSearchPopupEdit *>(editor(0).get()), nullptr);
+    rows.Cancel();
+}
+
 // A search box is chosen from by keys and keeps its Tab stop; one whose search only shows opens
 // no list, so it leaves the Tab order like any other field that only shows.
 TEST_F(SearchDemo, OnlyASearchBoxThatChoosesKeepsItsTabStop)

@@ -157,7 +157,7 @@ TEST(HvsFormKeys, VetoAndSwitchOffKeepEnterAsDefaultButton)
     f.button->setDefault(true);
     struct Case { bool activReturn; bool veto; } cases[] = {{false, false}, {true, true}};
     for (const Case &c : cases) {
-        f.ActivReturn = c.activReturn;
+        f.SetActivReturn(c.activReturn);
         f.OnTestReturn = [&](QObject *, bool &replace) { if (c.veto) replace = false; };
         f.pressed = 0;
         f.ed1->setFocus();
@@ -291,11 +291,11 @@ TEST(FrameDialogs, BothStepsWithOkAndAFailingDoOkKeepsTheDialogOpen)
         auto *dlg = static_cast<TfmLeer *>(w);
         captions << dlg->windowTitle();
         EXPECT_EQ(dlg->size(), QSize(320, 240)) << "the dialog takes the frame's size";
-        dlg->Frame->CloseParent(mrOk);
+        dlg->Frame()->CloseParent(mrOk);
         // the first OK fails: press it again once the error box has been answered
         QTimer::singleShot(150, dlg, [dlg] {
             if (dlg->isVisible())
-                dlg->Frame->CloseParent(mrOk);
+                dlg->Frame()->CloseParent(mrOk);
         });
         if (captions.size() < 2)
             OnNextModal<TfmLeer>(pressOk);
@@ -360,10 +360,10 @@ TEST(ModalForms, ShowModalAndFreeFreesAndReturnsTheResult)
 
     // a frame dialog that its frame closes with OK answers OK through the one routine
     struct FrameDialog : TfmLeer {
-        FrameDialog(QWidget *o) : TfmLeer(o) { Frame = static_cast<TfrLeer *>(kvFrame::PlaceFrame(FrameClassOf<TfrStep>(), this)); }
+        FrameDialog(QWidget *o) : TfmLeer(o) { SetFrame(static_cast<TfrLeer *>(kvFrame::PlaceFrame(FrameClassOf<TfrStep>(), this))); }
     };
     g_log.clear();
-    OnNextModal<TfmLeer>([](QWidget *w) { static_cast<TfmLeer *>(w)->Frame->CloseParent(mrOk); });
+    OnNextModal<TfmLeer>([](QWidget *w) { static_cast<TfmLeer *>(w)->Frame()->CloseParent(mrOk); });
     EXPECT_EQ(hvs_tools::ShowFormModal<FrameDialog>(), mrOk);
     EXPECT_EQ(g_log, QStringList{QStringLiteral("?:ok")});
     bool open = false;
@@ -414,7 +414,7 @@ TEST(BaseEvents, ASubclassSettingTheEventsKeepsTheBaseBehaviour)
              OnNextModal<TfmLeer>([&](QWidget *w) {
                  auto *dlg = static_cast<TfmLeer *>(w);
                  dlg->OnClose = [&](QObject *) { ++calls; };
-                 dlg->Frame->CloseParent(mrOk);
+                 dlg->Frame()->CloseParent(mrOk);
              });
              fm_Leer::ShowFrameDialog(FrameClassOf<TfrStep>(), QStringLiteral("Schritt"));
              EXPECT_EQ(g_log, QStringList({QStringLiteral("?:init"), QStringLiteral("Schritt:ok")})) << "the frame's OK ran";
@@ -422,7 +422,7 @@ TEST(BaseEvents, ASubclassSettingTheEventsKeepsTheBaseBehaviour)
         {"TfmLeer", "OnDestroy", [](int &calls) {
              TFormPtr<TfmLeer> dlg(new TfmLeer);
              QPointer<ThvsFrame> frame = kvFrame::PlaceFrame(FrameClassOf<TfrStep>(), dlg.get());
-             dlg->Frame = static_cast<TfrLeer *>(frame.data());
+             dlg->SetFrame(static_cast<TfrLeer *>(frame.data()));
              dlg->OnDestroy = [&](QObject *) {
                  EXPECT_TRUE(frame) << "the handler sees the whole dialog";
                  ++calls;

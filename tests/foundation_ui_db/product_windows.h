@@ -68,8 +68,8 @@ public:
     };
     TfrGemeindeImport(kv::fb::Database &db, QWidget *owner = nullptr) : TkvImportFrame(db, Fields, owner)
     {
-        FileFilter = QStringLiteral("Textdateien (*.txt)");
-        ProgressCaption = QStringLiteral("Gemeindeschlüssel einlesen");
+        SetFileFilter(QStringLiteral("Textdateien (*.txt)"));
+        SetProgressCaption(QStringLiteral("Gemeindeschlüssel einlesen"));
     }
     // Called after each line is read (tests act there as a user would while the import runs).
     std::function<void(int line)> OnLineRead;

@@ -110,7 +110,7 @@ TEST_P(BaseEventsTest, ASubclassSettingTheEventsKeepsTheBaseBehaviour)
                  QApplication::processEvents();
                  kv::fb::Statement(d, fr->Tr(), "insert into KV_GEMEINDESCHL (ID, SCHLUESSEL, TYP, NAME) "
                                               "values (gen_id(KV_GEMEINDESCHL, 1), 8001, 3, 'Ereignis')").execute();
-                 dlg->Frame = fr;
+                 dlg->SetFrame(fr);
              } // the dialog was never confirmed: the frame's work is rolled back with it
              EXPECT_EQ(calls, 2);
              EXPECT_EQ(a.p().count("select count(*) from KV_GEMEINDESCHL where SCHLUESSEL = 8001"), 0);

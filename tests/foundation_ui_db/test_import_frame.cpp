@@ -45,12 +45,12 @@ protected:
         bool ok = false;
         OnNextModal<TfmLeer>([&](QWidget *w) {
             auto *dlg = static_cast<TfmLeer *>(w);
-            drive(dlg, static_cast<TfrGemeindeImport *>(dlg->Frame));
+            drive(dlg, static_cast<TfrGemeindeImport *>(dlg->Frame()));
         });
         kv::fb::Database &d = db();
         TFormPtr<TfmLeer> dlg(new TfmLeer);
         dlg->setWindowTitle(QStringLiteral("Gemeindeschlüssel einlesen"));
-        dlg->Frame = static_cast<TfrLeer *>(kvFrame::PlaceFrame([&d](QWidget *o) { return new TfrGemeindeImport(d, o); }, dlg.get()));
+        dlg->SetFrame(static_cast<TfrLeer *>(kvFrame::PlaceFrame([&d](QWidget *o) { return new TfrGemeindeImport(d, o); }, dlg.get())));
         ok = dlg->ShowModal() == mrOk;
         return ok;
     }

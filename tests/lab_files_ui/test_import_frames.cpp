@@ -165,7 +165,7 @@ TEST_F(ImportFrames, TankerWizardImportsAndListsRefusedFiles)
     TfmLeer dlg;
     dlg.setWindowTitle(QStringLiteral("Tankwagendaten übernehmen"));
     auto *fr = new TfrDatenTWagen(p_->db, 1, archive(), &dlg);
-    dlg.Frame = fr;
+    dlg.SetFrame(fr);
     fr->DoInit();
     dlg.resize(600, 440);
     dlg.show();
@@ -224,7 +224,7 @@ TEST_F(ImportFrames, AnalyserWizardRefusesKindsNotTicked)
     TfmLeer dlg;
     dlg.setWindowTitle(QStringLiteral("Labordaten übernehmen"));
     auto *fr = new TfrDatenLabor(p_->db, 1, archive(), &dlg);
-    dlg.Frame = fr;
+    dlg.SetFrame(fr);
     fr->DoInit();
     dlg.resize(600, 440);
     dlg.show();
@@ -270,7 +270,7 @@ TEST_F(ImportFrames, AllFilesComesBackAsLeftPerKind)
         TfmLeer dlg;
         TkvDatenWizard *fr = tanker ? static_cast<TkvDatenWizard *>(new TfrDatenTWagen(p_->db, 1, archive(), &dlg))
                                     : new TfrDatenLabor(p_->db, 1, archive(), &dlg);
-        dlg.Frame = fr;
+        dlg.SetFrame(fr);
         fr->DoInit();
         use(*fr);
     };
@@ -330,7 +330,7 @@ TEST_F(ImportFrames, ARefusedTankerFileIsListedAndTheRunGoesOn)
     const QStringList titles = DriveDialogs(
         2,
         [&](TfmLeer &dlg, int) {
-            auto *fr = qobject_cast<TfrDatenTWagen *>(dlg.Frame);
+            auto *fr = qobject_cast<TfrDatenTWagen *>(dlg.Frame());
             if (!fr) {
                 dlg.close();
                 return;
@@ -366,7 +366,7 @@ TEST_F(ImportFrames, ClosingTheFinishedTankerWindowGoesOnToTheAnalyser)
         return DriveDialogs(
             2,
             [&](TfmLeer &dlg, int) {
-                if (auto *fr = qobject_cast<TfrDatenTWagen *>(dlg.Frame); fr && import) {
+                if (auto *fr = qobject_cast<TfrDatenTWagen *>(dlg.Frame()); fr && import) {
                     fr->cbTWagen->setFolder(folder());
                     fr->Wizard()->ButtonClick(1);
                     fr->Wizard()->ButtonClick(1);
@@ -461,7 +461,7 @@ TEST(ImportEntries, TankerThenAnalyserFromTheMainMenu)
         fr->Wizard()->BtnCancel()->Button()->click(); // "&Ende"
     };
     auto drive = [&](TfmLeer &dlg, int) {
-        if (auto *fr = qobject_cast<TfrDatenTWagen *>(dlg.Frame)) {
+        if (auto *fr = qobject_cast<TfrDatenTWagen *>(dlg.Frame())) {
             fr->cbTWagen->setFolder(tw);
             KeepPicture(&dlg, QStringLiteral("menu_twagen_1_verzeichnis"));
             fr->Wizard()->ButtonClick(1);
@@ -469,7 +469,7 @@ TEST(ImportEntries, TankerThenAnalyserFromTheMainMenu)
             watchImport(fr, &dlg, QStringLiteral("menu_twagen_3_uebernahme"));
             fr->Wizard()->ButtonClick(1); // imports, then says what it took
             endAtLastPage(fr, &dlg);
-        } else if (auto *fr = qobject_cast<TfrDatenLabor *>(dlg.Frame)) {
+        } else if (auto *fr = qobject_cast<TfrDatenLabor *>(dlg.Frame())) {
             for (QCheckBox *c : fr->Arten)
                 c->setChecked(false);
             fr->Arten[0]->setChecked(true);

@@ -343,7 +343,7 @@ void placeWizard(TfmLeer *dlg, kv::fb::Database &db, int job, bool autoAnalyzer)
 {
     auto *fr = new TfrZuAnalyseImport(db, job, autoAnalyzer, dlg);
     kvFrame::PlaceFrame([fr](QWidget *) -> ThvsFrame * { return fr; }, dlg);
-    dlg->Frame = fr;
+    dlg->SetFrame(fr);
 }
 
 } // namespace

@@ -79,7 +79,7 @@ public:
     int Page() const;
 
     // the base's frame, as the wizard it is
-    TfrZuAnalyseImport *Import() const { return static_cast<TfrZuAnalyseImport *>(Frame); }
+    TfrZuAnalyseImport *Import() const { return static_cast<TfrZuAnalyseImport *>(Frame()); }
 };
 
 namespace fm_ZuAnalyseImport {

@@ -1,9 +1,13 @@
 // Statements against a real database, on the embedded engine and on the server alike.
 #include "support/fb_database.h"
 
+#include "platform/fb/kv_fb_cancel.h"
 #include "platform/fb/kv_fb_script.h"
 #include "platform/fb/kv_fb_statement.h"
 #include "platform/fb/kv_fb_transaction.h"
+
+#include <atomic>
+#include <thread>
 
 using namespace kv::fb;
 
@@ -301,6 +305,45 @@ TEST_P(FbStatement, GeneratorsAndConnectionNumber)
     ASSERT_TRUE(st.next());
     EXPECT_EQ(st.column(0).type, FieldType::BigInt);
     EXPECT_EQ(st.field(0).asBigInt(), id);
+}
+
+// A cancel from another thread (a job stopped at the program's end) is taken by whichever call
+// into the engine comes next, one that reads a new statement's description too: the statement
+// fails with an error, nothing reads a description that is missing, and the attachment goes on.
+TEST_P(FbStatement, ACancelFromAnotherThreadFailsAStatementBeingPreparedCleanly)
+{
+    if (GetParam() == kvtest::FbMode::Server)
+        GTEST_SKIP() << "a stream of cancels ends a remote connection; the job that cancels runs on a database of this machine only";
+    Transaction tr(db(), "test", "tr");
+    std::atomic<bool> done{false};
+    std::thread canceller([&] {
+        while (!done)
+            cancelOperation(db());
+    });
+    int ran = 0, failed = 0;
+    for (int i = 0; i < 4000; ++i) {
+        try {
+            // a text of its own each time: prepared anew, not taken from the cache
+            Statement q(db(), tr, QStringLiteral("select %1 from RDB$DATABASE").arg(i));
+            EXPECT_EQ(q.scalar().toInt(), i);
+            ++ran;
+        } catch (const Error &) {
+            ++failed;
+        }
+    }
+    done = true;
+    canceller.join();
+    EXPECT_EQ(ran + failed, 4000);
+    // a cancel still pending is taken by the next call alone
+    bool again = false;
+    for (int tries = 0; tries < 2 && !again; ++tries) {
+        try {
+            Transaction t(db(), "test", "t");
+            again = Statement(db(), t, QStringLiteral("select 1 from RDB$DATABASE")).scalar().toInt() == 1;
+        } catch (const Error &) {
+        }
+    }
+    EXPECT_TRUE(again);
 }
 
 } // namespace
