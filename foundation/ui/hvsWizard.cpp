@@ -151,9 +151,11 @@ void ThvsWizardBtnNext::SetLast_TAction(bool v)
 
 ThvsWizard::ThvsWizard(QWidget *parent) : QWidget(parent)
 {
-    btnBack_ = new ThvsWizardBtn(this, 0);
+    // made in their Tab order ("Weiter", "Abbrechen", "Zurück"): Qt 6.4's setTabOrder leaves a
+    // widget made before its predecessor where it stood
     btnNext_ = new ThvsWizardBtnNext(this);
     btnCancel_ = new ThvsWizardBtn(this, 2);
+    btnBack_ = new ThvsWizardBtn(this, 0);
     bevel_ = new QFrame(this);
     bevel_->setFrameShape(QFrame::HLine);
     bevel_->setFrameShadow(QFrame::Sunken);
@@ -161,8 +163,6 @@ ThvsWizard::ThvsWizard(QWidget *parent) : QWidget(parent)
     status_->setObjectName(QStringLiteral("status"));
     // the counter beside the three buttons is never cut
     setMinimumWidth(320 + status_->fontMetrics().horizontalAdvance(QStringLiteral("Seite 99 von 99")) + 8);
-    setTabOrder(btnNext_->Button(), btnCancel_->Button());
-    setTabOrder(btnCancel_->Button(), btnBack_->Button());
     resize(400, 300);
 }
 

@@ -4,6 +4,8 @@
 #include "platform/ui/kv_boundary.h"
 #include "platform/ui/kv_gui_test.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -110,6 +112,40 @@ TEST_F(WizardFixture, VetoAndInputErrorKeepThePage)
     EXPECT_EQ(wiz->ActivePage(), pages[1]);
     EXPECT_EQ(shown, 1);
     EXPECT_TRUE(next()->isEnabled());
+}
+
+// Tab from "Weiter" goes on to "Abbrechen", then "Zurück"; a failing check puts the cursor into
+// the control it names, wherever the cursor stood.
+TEST_F(WizardFixture, ButtonsTabInTheirOrderAndAFailingCheckFocusesItsControl)
+{
+    window.show();
+    window.activateWindow();
+    QApplication::processEvents();
+    wiz->SetActivePageIndex(1);
+    QApplication::processEvents();
+    QPushButton *cancel = wiz->BtnCancel()->Button();
+    ASSERT_TRUE(back()->isEnabled() && cancel->isEnabled() && next()->isEnabled());
+    next()->setFocus(Qt::TabFocusReason);
+    QStringList order{next()->text()};
+    for (int i = 0; i < 2; ++i) {
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(window.focusWidget(), &tab);
+        auto *b = qobject_cast<QPushButton *>(window.focusWidget());
+        order << (b ? b->text() : QStringLiteral("kein Knopf"));
+    }
+    EXPECT_EQ(order, (QStringList{next()->text(), cancel->text(), back()->text()}));
+
+    BoxRecorder boxes;
+    pages[1]->OnChanging = [this](QObject *, bool &allow) {
+        hvsWizard::CheckPage(true, allow, QStringLiteral("erste Prüfung"), edits[3]);
+        hvsWizard::CheckPage(false, allow, QStringLiteral("Bitte Wert angeben"), edits[1]);
+        hvsWizard::CheckPage(false, allow, QStringLiteral("zweiter Fehler"), edits[2]);
+    };
+    next()->setFocus(Qt::TabFocusReason);
+    next()->click();
+    EXPECT_EQ(wiz->ActivePage(), pages[1]);
+    EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("Bitte Wert angeben")});
+    EXPECT_EQ(window.focusWidget(), edits[1]);
 }
 
 TEST_F(WizardFixture, LastActionAndFinished)
