@@ -435,6 +435,46 @@ TEST_P(ListWindows, ListAdministrationCopiesDeletesAndRestores)
     EXPECT_FALSE(ChildNamed<QGroupBox>(&f, "gbEbene")->isVisible());
 }
 
+// After a new paper template the cursor is in its "Bezeichnung", after a delete in "Name".
+TEST_P(ListWindows, ListAdministrationPutsTheCursorWhereTheNextEntryGoes)
+{
+    TfmErfListe f;
+    f.show();
+    f.activateWindow();
+    QApplication::processEvents();
+    auto field = [&f](const QString &label) -> QWidget * {
+        for (QLabel *l : f.findChildren<QLabel *>())
+            if (l->text() == label && l->buddy())
+                return l->buddy();
+        return nullptr;
+    };
+    QWidget *name = field(QStringLiteral("Name"));
+    QWidget *txt = field(QStringLiteral("Bezeichnung"));
+    ASSERT_TRUE(name && txt);
+    auto *grid = ChildNamed<kvui::TkvGrid>(&f, "grListe");
+    ASSERT_TRUE(SelectTab(&f, "Papier"));
+    grid->setFocus();
+    OnNextModal([](QWidget *w) {
+        auto *d = qobject_cast<TfmErfListeNeu *>(w);
+        d->mem().FieldByName("NAME")->SetAsString("BOGEN");
+        Click(d, "OK");
+    });
+    f.NewTemplate();
+    const int made = spListRows(f).FieldByName("ID")->AsInteger();
+    ASSERT_GT(made, 1000);
+    EXPECT_EQ(f.focusWidget(), txt) << "after a new template";
+    f.Apply();
+    ASSERT_TRUE(f.Locate(made));
+    grid->setFocus();
+    {
+        BoxRecorder boxes("&Ja");
+        f.DeleteList();
+        EXPECT_EQ(boxes.texts, QStringList{"Papier wirklich löschen?"});
+    }
+    EXPECT_EQ(scalar(QString("select count(*) from KV_LISTE where ID=%1").arg(made)).toInt(), 0);
+    EXPECT_EQ(f.focusWidget(), name) << "after a delete";
+}
+
 // A paper template edited twice before "Übernehmen": the second edit starts from the first one's
 // result, and both reach the database.
 TEST_P(ListWindows, PaperTemplateEditedTwiceKeepsBothEdits)
