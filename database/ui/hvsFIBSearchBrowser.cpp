@@ -226,7 +226,7 @@ bool TkvSearchPopupEdit::Commit()
     return true;
 }
 
-bool TkvSearchPopupEdit::commitOrSay()
+bool TkvSearchPopupEdit::CommitOrSay()
 {
     if (Commit())
         return true;
@@ -296,7 +296,7 @@ void TkvSearchPopupEdit::keyPressEvent(QKeyEvent *e)
     // in a cell the grid ends the editing
     if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && isModified() && !inCell_) {
         // a taken text moves on like the key itself; an unchanged edit lets the key pass
-        if (commitOrSay())
+        if (CommitOrSay())
             item_.Box().SendKey(!(e->modifiers() & Qt::ShiftModifier));
         return;
     }
@@ -328,7 +328,7 @@ void TkvSearchPopupEdit::focusOutEvent(QFocusEvent *e)
     if (picksRecord_ && tab && isModified() && text() == refused_)
         Discard(); // said once: a text that picks no record stores nothing, the cursor moves on
     else if (within && isModified())
-        commitOrSay();
+        CommitOrSay();
     else
         Commit();
     if (!isModified())

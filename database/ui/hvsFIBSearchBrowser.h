@@ -52,6 +52,8 @@ public:
     void Reload();
     // Validates the typed text and writes it (Return, leaving the edit). False when it stays.
     bool Commit();
+    // Commit() and, when the text names no row, the message; the edit keeps the cursor.
+    bool CommitOrSay();
     // Lets a typed text go unsaid and unwritten: the field's text again.
     void Discard();
     // The box picks the record its window shows (an editor's header), it edits no stored field.
@@ -74,8 +76,6 @@ protected:
 
 private:
     void showBrowser();
-    // Commit() and, when the text names no row, the message; the edit keeps the cursor.
-    bool commitOrSay();
     ThvsFIBSearchItem &item_;
     TFieldDataLink link_;
     QFrame *popup_ = nullptr;

@@ -488,6 +488,49 @@ TEST_P(MasterDataChoices, NewDairyPutsTheFocusIntoItsFirstField)
     EXPECT_NE(f.focusWidget(), ChildNamed<QPushButton>(&f, "btnLoeschen"));
 }
 
+// "Löschen" pressed without the cursor leaving "Molkerei" (a key, a click that takes no focus)
+// first takes the typed dairy, and a text that names none deletes nothing.
+TEST_P(MasterDataChoices, DeleteTakesTheDairyTypedIntoTheHeaderFirst)
+{
+    const int shown = dairy(508);
+    const int typed = dairy(509);
+    TfmErfMolkerei f(db());
+    f.show();
+    f.activateWindow();
+    QApplication::processEvents();
+    f.SelectAddress(shown);
+    TkvSearchPopupEdit *edit = nullptr;
+    for (QLabel *l : f.findChildren<QLabel *>())
+        if (l->text() == QStringLiteral("Molkerei") && l->buddy())
+            edit = qobject_cast<TkvSearchPopupEdit *>(l->buddy());
+    ASSERT_NE(edit, nullptr);
+    auto type = [&](const QString &text) {
+        edit->setFocus();
+        edit->selectAll();
+        edit->insert(text);
+        ASSERT_TRUE(edit->isModified());
+    };
+    const QString alive = QStringLiteral("select count(*) from KV_MOLKEREI where ID=%1");
+    {
+        type(QStringLiteral("99999"));
+        BoxRecorder boxes(QStringLiteral("&Ja"));
+        ChildNamed<QPushButton>(&f, "btnLoeschen")->click();
+        EXPECT_EQ(boxes.texts.size(), 1) << "the refusal is said, no question asked: " << boxes.texts.join('|').toStdString();
+        EXPECT_FALSE(boxes.texts.contains(QStringLiteral("Molkerei wirklich löschen?")));
+        EXPECT_EQ(count(alive.arg(shown)), 1) << "a text naming no dairy deletes nothing";
+        edit->Discard();
+    }
+    type(QString::number(509));
+    {
+        BoxRecorder boxes(QStringLiteral("&Ja"));
+        ChildNamed<QPushButton>(&f, "btnLoeschen")->click();
+        EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("Molkerei wirklich löschen?")});
+    }
+    EXPECT_EQ(count(alive.arg(typed)), 0) << "the typed dairy is deleted";
+    EXPECT_EQ(count(alive.arg(shown)), 1) << "not the one shown before";
+    EXPECT_EQ(f.Molkerei(), 0);
+}
+
 } // namespace
 
 KV_FB_INSTANTIATE(MasterDataChoices);
