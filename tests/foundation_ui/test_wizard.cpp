@@ -135,17 +135,21 @@ TEST_F(WizardFixture, ButtonsTabInTheirOrderAndAFailingCheckFocusesItsControl)
     }
     EXPECT_EQ(order, (QStringList{next()->text(), cancel->text(), back()->text()}));
 
+    // not the page's first field, where the cursor would fall anyway
+    auto *named = new QLineEdit(pages[1]);
+    pages[1]->layout()->addWidget(named);
+    named->show();
     BoxRecorder boxes;
-    pages[1]->OnChanging = [this](QObject *, bool &allow) {
-        hvsWizard::CheckPage(true, allow, QStringLiteral("erste Prüfung"), edits[3]);
-        hvsWizard::CheckPage(false, allow, QStringLiteral("Bitte Wert angeben"), edits[1]);
-        hvsWizard::CheckPage(false, allow, QStringLiteral("zweiter Fehler"), edits[2]);
+    pages[1]->OnChanging = [&](QObject *, bool &allow) {
+        hvsWizard::CheckPage(true, allow, QStringLiteral("erste Prüfung"), edits[1]);
+        hvsWizard::CheckPage(false, allow, QStringLiteral("Bitte Wert angeben"), named);
+        hvsWizard::CheckPage(false, allow, QStringLiteral("zweiter Fehler"), edits[1]);
     };
     next()->setFocus(Qt::TabFocusReason);
     next()->click();
     EXPECT_EQ(wiz->ActivePage(), pages[1]);
     EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("Bitte Wert angeben")});
-    EXPECT_EQ(window.focusWidget(), edits[1]);
+    EXPECT_EQ(window.focusWidget(), named);
 }
 
 TEST_F(WizardFixture, LastActionAndFinished)
