@@ -25,6 +25,14 @@
 namespace walk {
 
 // A caption as read: without mnemonic marks and the colon a form puts after it.
+// A window the window manager has framed and Qt has laid out at least at its layout's size: on a
+// loaded machine the frame may come before the size, and what a walk measures then is nothing.
+inline bool FramedAndLaidOut(const QWidget *w)
+{
+    return w->frameGeometry() != w->geometry() && w->width() >= w->minimumSizeHint().width() &&
+           w->height() >= w->minimumSizeHint().height();
+}
+
 inline QString plain(QString caption)
 {
     caption.remove(QLatin1Char('&'));
