@@ -488,47 +488,73 @@ TEST_P(MasterDataChoices, NewDairyPutsTheFocusIntoItsFirstField)
     EXPECT_NE(f.focusWidget(), ChildNamed<QPushButton>(&f, "btnLoeschen"));
 }
 
-// "Löschen" pressed without the cursor leaving "Molkerei" (a key, a click that takes no focus)
-// first takes the typed dairy, and a text that names none deletes nothing.
-TEST_P(MasterDataChoices, DeleteTakesTheDairyTypedIntoTheHeaderFirst)
+// "Löschen" pressed without the cursor leaving the header's search (a key, a click that takes no
+// focus) first takes the typed record, and a text that names none deletes nothing.
+TEST_P(MasterDataChoices, DeleteTakesTheRecordTypedIntoTheHeaderFirst)
 {
-    const int shown = dairy(508);
-    const int typed = dairy(509);
-    TfmErfMolkerei f(db());
-    f.show();
-    f.activateWindow();
-    QApplication::processEvents();
-    f.SelectAddress(shown);
-    TkvSearchPopupEdit *edit = nullptr;
-    for (QLabel *l : f.findChildren<QLabel *>())
-        if (l->text() == QStringLiteral("Molkerei") && l->buddy())
-            edit = qobject_cast<TkvSearchPopupEdit *>(l->buddy());
-    ASSERT_NE(edit, nullptr);
-    auto type = [&](const QString &text) {
-        edit->setFocus();
-        edit->selectAll();
-        edit->insert(text);
-        ASSERT_TRUE(edit->isModified());
+    auto check = [this](TfmcErfAdresse &f, const QString &label, int shown, int typed, int typedNumber, const QString &question,
+                        const QString &table, const std::function<int()> &current) {
+        SCOPED_TRACE(label.toStdString());
+        f.show();
+        f.activateWindow();
+        QApplication::processEvents();
+        f.SelectAddress(shown);
+        // the search and "Löschen" beside the header's label
+        TkvSearchPopupEdit *edit = nullptr;
+        QPushButton *del = nullptr;
+        for (QLabel *l : f.findChildren<QLabel *>())
+            if (l->text() == label) {
+                for (auto *e : l->parentWidget()->findChildren<TkvSearchPopupEdit *>(Qt::FindDirectChildrenOnly))
+                    edit = e;
+                for (auto *b : l->parentWidget()->findChildren<QPushButton *>(Qt::FindDirectChildrenOnly))
+                    if (b->text() == QStringLiteral("Löschen"))
+                        del = b;
+            }
+        ASSERT_NE(edit, nullptr);
+        ASSERT_NE(del, nullptr);
+        auto type = [&](const QString &text) {
+            edit->setFocus();
+            edit->selectAll();
+            edit->insert(text);
+            ASSERT_TRUE(edit->isModified());
+        };
+        const QString alive = QStringLiteral("select count(*) from %1 where ID=%2").arg(table);
+        {
+            type(QStringLiteral("99999"));
+            BoxRecorder boxes(QStringLiteral("&Ja"));
+            del->click();
+            EXPECT_EQ(boxes.texts.size(), 1) << "the refusal is said, no question asked: " << boxes.texts.join('|').toStdString();
+            EXPECT_FALSE(boxes.texts.contains(question));
+            EXPECT_EQ(count(alive.arg(shown)), 1) << "a text naming no record deletes nothing";
+            edit->Discard();
+        }
+        type(QString::number(typedNumber));
+        {
+            BoxRecorder boxes(QStringLiteral("&Ja"));
+            del->click();
+            EXPECT_EQ(boxes.texts, QStringList{question});
+        }
+        EXPECT_EQ(count(alive.arg(typed)), 0) << "the typed record is deleted";
+        EXPECT_EQ(count(alive.arg(shown)), 1) << "not the one shown before";
+        EXPECT_EQ(current(), 0);
     };
-    const QString alive = QStringLiteral("select count(*) from KV_MOLKEREI where ID=%1");
     {
-        type(QStringLiteral("99999"));
-        BoxRecorder boxes(QStringLiteral("&Ja"));
-        ChildNamed<QPushButton>(&f, "btnLoeschen")->click();
-        EXPECT_EQ(boxes.texts.size(), 1) << "the refusal is said, no question asked: " << boxes.texts.join('|').toStdString();
-        EXPECT_FALSE(boxes.texts.contains(QStringLiteral("Molkerei wirklich löschen?")));
-        EXPECT_EQ(count(alive.arg(shown)), 1) << "a text naming no dairy deletes nothing";
-        edit->Discard();
+        const int shown = dairy(508);
+        const int typed = dairy(509);
+        TfmErfMolkerei f(db());
+        check(f, QStringLiteral("Molkerei"), shown, typed, 509, QStringLiteral("Molkerei wirklich löschen?"), QStringLiteral("KV_MOLKEREI"),
+              [&f] { return f.Molkerei(); });
     }
-    type(QString::number(509));
     {
-        BoxRecorder boxes(QStringLiteral("&Ja"));
-        ChildNamed<QPushButton>(&f, "btnLoeschen")->click();
-        EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("Molkerei wirklich löschen?")});
+        kv::fb::Transaction t(db(), "test", "t");
+        bool created = false;
+        const int shown = kvInfoEmpf::FindAppend(t, 404, 0, created);
+        const int typed = kvInfoEmpf::FindAppend(t, 405, 0, created);
+        t.commit();
+        TfmErfInfoEmpf f(db());
+        check(f, QStringLiteral("Info-Empf."), shown, typed, 405, QStringLiteral("Informationsempfänger wirklich löschen?"),
+              QStringLiteral("KV_INFOEMPF"), [&f] { return f.IEmpf(); });
     }
-    EXPECT_EQ(count(alive.arg(typed)), 0) << "the typed dairy is deleted";
-    EXPECT_EQ(count(alive.arg(shown)), 1) << "not the one shown before";
-    EXPECT_EQ(f.Molkerei(), 0);
 }
 
 } // namespace

@@ -552,6 +552,8 @@ void TfmErfInfoEmpf::NeuerIEmpf()
 
 void TfmErfInfoEmpf::LoeschenIEmpf()
 {
+    if (!TakeTypedSearch())
+        return;
     if (iempf_ <= 0)
         return;
     if (!HVS_Str::YesNoQuestion(QStringLiteral("Informationsempfänger wirklich löschen?"), true))

@@ -642,9 +642,7 @@ void TfmErfMolkerei::NeueMolkerei()
 
 void TfmErfMolkerei::LoeschenMolkerei()
 {
-    // a dairy typed into the header counts first, however the button was pressed (a key or a
-    // click that leaves the cursor there); a text that names none deletes nothing
-    if (auto *typed = qobject_cast<TkvSearchPopupEdit *>(edMolkerei); typed && typed->isModified() && !typed->CommitOrSay())
+    if (!TakeTypedSearch())
         return;
     if (molkerei_ <= 0)
         return;

@@ -320,6 +320,12 @@ void TfmcErfAdresse::NewRecordButton(QPushButton *button, std::function<void()> 
             }));
 }
 
+bool TfmcErfAdresse::TakeTypedSearch()
+{
+    auto *typed = qobject_cast<TkvSearchPopupEdit *>(searchEdit_);
+    return !typed || !typed->isModified() || typed->CommitOrSay();
+}
+
 QWidget *TfmcErfAdresse::AddPage(const QString &caption, int index)
 {
     auto *page = new QWidget(pcDetail_);

@@ -88,6 +88,10 @@ protected:
     // The header's search edit a descendant looks its records up with: the cursor stands there
     // while no record is loaded.
     void SetSearchEdit(QWidget *edit) { searchEdit_ = edit; }
+    // A record typed into the search counts before an action on the shown one, however its button
+    // was pressed (a key, a click that leaves the cursor there). False when the text names none:
+    // said once, and the action does nothing.
+    bool TakeTypedSearch();
     // Loads address, web users and postal address of the ID (the descendant calls it).
     void LoadAddress(int id);
     void PostEdit() override;
