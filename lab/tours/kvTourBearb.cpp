@@ -1,7 +1,6 @@
 #include "lab/tours/kvTourBearb.h"
 
 #include "database/product/kvConstPWert.h"
-#include "lab/samples/kvTourText.h"
 #include "platform/core/kv_fixed.h"
 #include "platform/core/kv_format.h"
 #include "platform/data/kv_dataset.h"
@@ -22,11 +21,6 @@ void setIfField(TDataSet &ds, const QString &name, const QVariant &v)
 }
 
 } // namespace
-
-QString PDatumText(const QVariant &first, const QVariant &last)
-{
-    return kvTourText::PDatumText(first, last);
-}
 
 void ClearLaborwerte(TDataSet &row)
 {

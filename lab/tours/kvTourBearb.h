@@ -11,9 +11,6 @@ class TDataSet;
 
 namespace kvTourBearb {
 
-// "dd.mm.yy" of the first sampling day, or "first - last" when the days differ; empty without.
-QString PDatumText(const QVariant &first, const QVariant &last);
-
 // The processing-mark record the mark dialog shows and returns.
 using TAWertKZRec = ::TAWertKZRec;
 // Clears every analysis value with its marks, batch samples and pre-sample values, the kinds and

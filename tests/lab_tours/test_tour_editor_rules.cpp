@@ -3,6 +3,7 @@
 // text and the sample filter tabs.
 #include "lab/samples/dm_Probe.h"
 #include "lab/samples/kvSampleSums.h"
+#include "lab/samples/kvTourText.h"
 #include "lab/tours/kvTourBearb.h"
 #include "platform/data/kv_memdata.h"
 
@@ -83,10 +84,10 @@ TEST(TourEditorRules, FooterMeanHalvesGoToTheEvenNeighbour)
 
 TEST(TourEditorRules, SamplingDayTextAndFilterTabs)
 {
-    EXPECT_EQ(kvTourBearb::PDatumText(QVariant(), QVariant()), QString());
-    EXPECT_EQ(kvTourBearb::PDatumText(QDateTime(QDate(2026, 3, 2), QTime(6, 0)), QDateTime(QDate(2026, 3, 2), QTime(9, 0))),
+    EXPECT_EQ(kvTourText::PDatumText(QVariant(), QVariant()), QString());
+    EXPECT_EQ(kvTourText::PDatumText(QDateTime(QDate(2026, 3, 2), QTime(6, 0)), QDateTime(QDate(2026, 3, 2), QTime(9, 0))),
               QStringLiteral("02.03.26"));
-    EXPECT_EQ(kvTourBearb::PDatumText(QDate(2026, 3, 2), QDate(2026, 3, 3)), QStringLiteral("02.03.26 - 03.03.26"));
+    EXPECT_EQ(kvTourText::PDatumText(QDate(2026, 3, 2), QDate(2026, 3, 3)), QStringLiteral("02.03.26 - 03.03.26"));
 
     TMemData t;
     for (const char *f : {"MPROBE", "FEHLER", "LIEFERANT", "BARCODE_KZEIT"})

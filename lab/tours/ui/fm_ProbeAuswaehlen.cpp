@@ -7,8 +7,8 @@
 #include "foundation/kvWindowMessages.h"
 #include "foundation/ui/hvsWizard.h"
 #include "foundation/ui/hvs_tools_ui.h"
+#include "lab/samples/kvTourText.h"
 #include "lab/tours/kvProbenZuordnen.h"
-#include "lab/tours/kvTourBearb.h"
 #include "platform/core/kv_datetime.h"
 #include "platform/fb/kv_fb_statement.h"
 #include "platform/ui/kv_boundary.h"
@@ -56,7 +56,7 @@ TfmprobeAuswaehlen::TfmprobeAuswaehlen(QWidget *owner, kv::fb::Database &db, int
     transaction_ = transaction ? transaction : &Tr;
     kvui::CreateFields(Fields, memSetup);
     memSetup.FieldByName(QStringLiteral("VPDATUM"))->OnGetText = [this](TField &f, QString &text, bool display) {
-        text = display ? kvTourBearb::PDatumText(f.Value(), memSetup.FieldByName(QStringLiteral("BPDATUM"))->Value()) : f.AsString();
+        text = display ? kvTourText::PDatumText(f.Value(), memSetup.FieldByName(QStringLiteral("BPDATUM"))->Value()) : f.AsString();
     };
     dsSetup.SetDataSet(&memSetup);
     sbSetup.SetDatabase(&db_, transaction_);

@@ -8,8 +8,8 @@
 #include "foundation/kvWindowMessages.h"
 #include "foundation/ui/hvsWizard.h"
 #include "foundation/ui/hvs_tools_ui.h"
+#include "lab/samples/kvTourText.h"
 #include "lab/tours/kvProbenZuordnen.h"
-#include "lab/tours/kvTourBearb.h"
 #include "platform/core/kv_datetime.h"
 #include "platform/fb/kv_fb_statement.h"
 #include "platform/ui/kv_boundary.h"
@@ -281,7 +281,7 @@ void TfmProbenZuordnen::SetTour(int id)
                 memSetup.FieldByName(q.column(i).name)->SetValue(q.field(i).isNull() ? QVariant() : q.field(i).value());
     }
     memSetup.FieldByName(QStringLiteral("PDATUM"))
-        ->SetAsString(kvTourBearb::PDatumText(memSetup.FieldByName(QStringLiteral("VPDATUM"))->Value(),
+        ->SetAsString(kvTourText::PDatumText(memSetup.FieldByName(QStringLiteral("VPDATUM"))->Value(),
                                               memSetup.FieldByName(QStringLiteral("BPDATUM"))->Value()));
     memSetup.Post();
     showSetup();

@@ -350,7 +350,7 @@ void TfmTourBearb::LoadHeader()
                             "PROBEN_TW, BATCHLAB, BATCH_LABOR, BATCHLAB_S from KVP_I_TWAGEN_KOPF(:ID,1)"),
              [this] {
                  Kopf().FieldByName(QStringLiteral("PDATUM"))
-                     ->SetAsString(kvTourBearb::PDatumText(Kopf().FieldByName(QStringLiteral("VPDATUM"))->Value(),
+                     ->SetAsString(kvTourText::PDatumText(Kopf().FieldByName(QStringLiteral("VPDATUM"))->Value(),
                                                            Kopf().FieldByName(QStringLiteral("BPDATUM"))->Value()));
              });
     kopfMolkerei_ = Kopf().FieldByName(QStringLiteral("MOLKEREI"))->AsInteger();
