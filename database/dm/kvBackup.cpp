@@ -66,6 +66,16 @@ QStringList keptFiles(const TSafetyBackup::TRecord &r)
     return files;
 }
 
+// A line of the record: "key=value".
+QString entry(const QString &key, const QString &value)
+{
+    return key + QLatin1Char('=') + value + QStringLiteral("\r\n");
+}
+QString entry(const QString &key, qint64 value)
+{
+    return entry(key, QString::number(value));
+}
+
 // Deletes a backup only when the file under its name is the one the upgrade wrote (its recorded
 // size and time); any other file there is left alone.
 void removeWritten(const QString &file, qint64 size, qint64 time)
@@ -408,11 +418,10 @@ void TSafetyBackup::markRestored(const QString &restored, const QString &damaged
     {
         kv::fb::Transaction t(copy, QStringLiteral("SafetyBackup"), QStringLiteral("markRestored.t"));
         kv::fb::Statement st(copy, t, QStringLiteral("update HVS$UPDATE set SQL = SQL || :LINE where ID = :ID"));
-        QString line = kRestoredAside + QLatin1Char('=') + damaged + QStringLiteral("\r\n");
+        QString line = entry(kRestoredAside, damaged);
         // the backup holds its record as written before it was made, without what the backup is
         if (unfinishedRecord_.Size >= 0)
-            line += kKeptSize + QLatin1Char('=') + QString::number(unfinishedRecord_.Size) + QStringLiteral("\r\n") + kKeptTime
-                    + QLatin1Char('=') + QString::number(unfinishedRecord_.Time) + QStringLiteral("\r\n");
+            line += entry(kKeptSize, unfinishedRecord_.Size) + entry(kKeptTime, unfinishedRecord_.Time);
         st.param(QStringLiteral("LINE")).setString(line);
         st.param(QStringLiteral("ID")).setInteger(recordId_);
         st.execute();
@@ -434,26 +443,32 @@ TSafetyBackup::TRecord TSafetyBackup::Record() const
             r.Exists = true;
             const QStringList lines = st.field(0).asString().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
             for (const QString &line : lines) {
-                if (line.startsWith(kKeptFile + QLatin1Char('=')))
-                    r.File = line.mid(kKeptFile.size() + 1);
-                else if (line.startsWith(kKeptDone + QLatin1Char('=')))
-                    r.Done = line.mid(kKeptDone.size() + 1) == QLatin1String("1");
-                else if (line.startsWith(kKeptCheck + QLatin1Char('=')))
-                    r.Check = line.mid(kKeptCheck.size() + 1) == QLatin1String("1");
-                else if (line.startsWith(kKeptOlder + QLatin1Char('=')))
-                    r.Older = line.mid(kKeptOlder.size() + 1);
-                else if (line.startsWith(kKeptUnsaved + QLatin1Char('=')))
-                    r.Unsaved = line.mid(kKeptUnsaved.size() + 1) == QLatin1String("1");
-                else if (line.startsWith(kKeptSize + QLatin1Char('=')))
-                    r.Size = line.mid(kKeptSize.size() + 1).toLongLong();
-                else if (line.startsWith(kKeptTime + QLatin1Char('=')))
-                    r.Time = line.mid(kKeptTime.size() + 1).toLongLong();
-                else if (line.startsWith(kKeptOlderSize + QLatin1Char('=')))
-                    r.OlderSize = line.mid(kKeptOlderSize.size() + 1).toLongLong();
-                else if (line.startsWith(kKeptOlderTime + QLatin1Char('=')))
-                    r.OlderTime = line.mid(kKeptOlderTime.size() + 1).toLongLong();
-                else if (line.startsWith(kRestoredAside + QLatin1Char('=')))
-                    r.Aside = line.mid(kRestoredAside.size() + 1);
+                // the key ends at the first "=": a file's name may hold one
+                const qsizetype eq = line.indexOf(QLatin1Char('='));
+                if (eq < 0)
+                    continue;
+                const QString key = line.left(eq);
+                const QString value = line.mid(eq + 1);
+                if (key == kKeptFile)
+                    r.File = value;
+                else if (key == kKeptDone)
+                    r.Done = value == QLatin1String("1");
+                else if (key == kKeptCheck)
+                    r.Check = value == QLatin1String("1");
+                else if (key == kKeptOlder)
+                    r.Older = value;
+                else if (key == kKeptUnsaved)
+                    r.Unsaved = value == QLatin1String("1");
+                else if (key == kKeptSize)
+                    r.Size = value.toLongLong();
+                else if (key == kKeptTime)
+                    r.Time = value.toLongLong();
+                else if (key == kKeptOlderSize)
+                    r.OlderSize = value.toLongLong();
+                else if (key == kKeptOlderTime)
+                    r.OlderTime = value.toLongLong();
+                else if (key == kRestoredAside)
+                    r.Aside = value;
             }
         }
     } catch (const kv::fb::Error &e) {
@@ -466,19 +481,15 @@ TSafetyBackup::TRecord TSafetyBackup::Record() const
 
 void TSafetyBackup::writeRecord(const TRecord &record)
 {
-    QString text = kKeptFile + QLatin1Char('=') + record.File + QStringLiteral("\r\n") + kKeptDone
-                   + (record.Done ? QStringLiteral("=1\r\n") : QStringLiteral("=0\r\n")) + kKeptCheck
-                   + (record.Check ? QStringLiteral("=1\r\n") : QStringLiteral("=0\r\n"));
+    QString text = entry(kKeptFile, record.File) + entry(kKeptDone, record.Done ? 1 : 0) + entry(kKeptCheck, record.Check ? 1 : 0);
     if (!record.Older.isEmpty())
-        text += kKeptOlder + QLatin1Char('=') + record.Older + QStringLiteral("\r\n");
+        text += entry(kKeptOlder, record.Older);
     if (record.Unsaved)
-        text += kKeptUnsaved + QStringLiteral("=1\r\n");
+        text += entry(kKeptUnsaved, 1);
     if (record.Size >= 0)
-        text += kKeptSize + QLatin1Char('=') + QString::number(record.Size) + QStringLiteral("\r\n") + kKeptTime
-                + QLatin1Char('=') + QString::number(record.Time) + QStringLiteral("\r\n");
+        text += entry(kKeptSize, record.Size) + entry(kKeptTime, record.Time);
     if (!record.Older.isEmpty() && record.OlderSize >= 0)
-        text += kKeptOlderSize + QLatin1Char('=') + QString::number(record.OlderSize) + QStringLiteral("\r\n")
-                + kKeptOlderTime + QLatin1Char('=') + QString::number(record.OlderTime) + QStringLiteral("\r\n");
+        text += entry(kKeptOlderSize, record.OlderSize) + entry(kKeptOlderTime, record.OlderTime);
     kv::fb::Transaction t(db_, QStringLiteral("SafetyBackup"), QStringLiteral("writeRecord.t"));
     kv::fb::Statement st(db_, t, QStringLiteral("update or insert into HVS$UPDATE (ID, DATUM, SQL) values (:ID, :DATUM, :SQL) "
                                                 "matching (ID)"));
