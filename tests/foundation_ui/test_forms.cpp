@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QThread>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -292,11 +293,21 @@ TEST(FrameDialogs, BothStepsWithOkAndAFailingDoOkKeepsTheDialogOpen)
         captions << dlg->windowTitle();
         EXPECT_EQ(dlg->size(), QSize(320, 240)) << "the dialog takes the frame's size";
         dlg->Frame()->CloseParent(mrOk);
-        // the first OK fails: press it again once the error box has been answered
-        QTimer::singleShot(150, dlg, [dlg] {
-            if (dlg->isVisible())
+        // the first OK fails: press it again once the error box has been answered and the
+        // failed OK is over, back in the dialog's own event loop (a press after a fixed time came,
+        // on a busy machine, before the first had been taken)
+        if (captions.size() == 1) {
+            auto *again = new QTimer(dlg);
+            const int level = QThread::currentThread()->loopLevel();
+            QObject::connect(again, &QTimer::timeout, dlg, [dlg, again, level, &boxes] {
+                if (boxes.texts.isEmpty() || QApplication::activeModalWidget() != dlg ||
+                    QThread::currentThread()->loopLevel() != level)
+                    return;
+                again->stop();
                 dlg->Frame()->CloseParent(mrOk);
-        });
+            });
+            again->start(10);
+        }
         if (captions.size() < 2)
             OnNextModal<TfmLeer>(pressOk);
     };

@@ -33,6 +33,21 @@ inline bool FramedAndLaidOut(const QWidget *w)
            w->height() >= w->minimumSizeHint().height();
 }
 
+// What a walk saw of a window that never came framed and laid out: shown or not, its frame and
+// size beside the least size its layout asks.
+inline std::string FrameAndSize(const QWidget *w)
+{
+    if (!w)
+        return "gone";
+    const auto rect = [](const QRect &r) { return QStringLiteral("%1,%2 %3×%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()); };
+    const QSize least = w->minimumSizeHint();
+    return QStringLiteral("shown %1, frame %2, window %3, least %4×%5")
+        .arg(w->isVisible() ? QStringLiteral("yes") : QStringLiteral("no"), rect(w->frameGeometry()), rect(w->geometry()))
+        .arg(least.width())
+        .arg(least.height())
+        .toStdString();
+}
+
 inline QString plain(QString caption)
 {
     caption.remove(QLatin1Char('&'));

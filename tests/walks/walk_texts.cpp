@@ -142,7 +142,7 @@ TEST_P(TextsWalk, TitlesAndTextsOfTheAddressEditorsFit)
         ASSERT_TRUE(w.Click([lf] { return ButtonRect(lf, QStringLiteral("Nummer")); }));
         const QPointer<TfmErfAdresseNeu> nr = w.WaitForWindow<TfmErfAdresseNeu>(QStringLiteral("Lieferantennummer korrigieren"));
         ASSERT_FALSE(nr.isNull());
-        EXPECT_TRUE(w.WaitUntil([nr] { return FramedAndLaidOut(nr); }));
+        EXPECT_TRUE(w.WaitUntil([nr] { return FramedAndLaidOut(nr); })) << w.Gui([nr] { return FrameAndSize(nr); });
         w.Settle(150);
         w.Shot(QStringLiteral("texts_nummer_titel"));
         EXPECT_GE(w.Gui([nr] { return nr->frameGeometry().width(); }), w.Gui([nr] { return titleRoom(nr); })) << "the title is cut";

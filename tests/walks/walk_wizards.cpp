@@ -451,7 +451,7 @@ TEST_P(WizardWalk, SmallDialogsEndAtTheirButtons)
         w.Post([] { fm_Anmeldung::Execute(); });
         QWidget *login = windowTitled(w, QStringLiteral("Anmeldung"));
         ASSERT_NE(login, nullptr);
-        EXPECT_TRUE(w.WaitUntil([login] { return FramedAndLaidOut(login); }));
+        EXPECT_TRUE(w.WaitUntil([login] { return FramedAndLaidOut(login); })) << w.Gui([login] { return FrameAndSize(login); });
         w.Settle(150);
         w.Shot(QStringLiteral("login"));
         EXPECT_LE(w.Gui([login] { return StripBelow(login); }), 0) << "a strip below the login";
@@ -461,7 +461,7 @@ TEST_P(WizardWalk, SmallDialogsEndAtTheirButtons)
         w.Post([] { hvs_tools::ShowFormModal<TfmAbout>(); });
         QWidget *about = windowTitled(w, QStringLiteral("Über ..."));
         ASSERT_NE(about, nullptr);
-        EXPECT_TRUE(w.WaitUntil([about] { return FramedAndLaidOut(about); }));
+        EXPECT_TRUE(w.WaitUntil([about] { return FramedAndLaidOut(about); })) << w.Gui([about] { return FrameAndSize(about); });
         w.Settle(150);
         w.Shot(QStringLiteral("about"));
         EXPECT_LE(w.Gui([about] { return StripBelow(about); }), 0) << "a strip below the about box";
