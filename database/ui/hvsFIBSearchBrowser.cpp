@@ -54,6 +54,13 @@ void sayRefused(QWidget *box, QLineEdit *line, const QString &error)
         line->selectAll();
 }
 
+// An editor may outlive its item (a cell editor still open, a window freeing its box before its
+// child widgets): then it has no search.
+TCustomHvsFIBSearch *searchOf(ThvsFIBSearchItem &item, const QPointer<QObject> &itemAlive)
+{
+    return itemAlive ? item.Properties() : nullptr;
+}
+
 } // namespace
 
 // ---- browser --------------------------------------------------------------------------------
@@ -118,8 +125,15 @@ bool TfmHvsSearchBrowser::eventFilter(QObject *o, QEvent *e)
 // ---- popup edit -----------------------------------------------------------------------------
 
 TkvSearchPopupEdit::TkvSearchPopupEdit(ThvsFIBSearchItem &item, TDataSource *source, QWidget *parent)
-    : QLineEdit(parent), item_(item)
+    : QLineEdit(parent), item_(item), itemAlive_(item.Lifetime())
 {
+    // its list gone, the edit only shows the field
+    connect(item.Lifetime(), &QObject::destroyed, this, [this] {
+        if (popup_)
+            popup_->hide();
+        setReadOnly(true);
+        Discard();
+    });
     link_.FieldName = item.FieldName();
     // a change of another field keeps what is typed here; another record or a reopened dataset
     // shows its own value
@@ -194,7 +208,7 @@ void TkvSearchPopupEdit::Discard()
 
 bool TkvSearchPopupEdit::Commit()
 {
-    TCustomHvsFIBSearch *s = item_.Properties();
+    TCustomHvsFIBSearch *s = searchOf(item_, itemAlive_);
     TField *f = link_.Field();
     if (!s || !f || isReadOnly())
         return true;
@@ -209,7 +223,7 @@ bool TkvSearchPopupEdit::Commit()
         return false;
     case TCustomHvsFIBSearch::TValidation::Several:
         s->OpenListMatches(typed);
-        showBrowser();
+        showBrowser(*s);
         return false;
     default:
         break;
@@ -240,7 +254,7 @@ bool TkvSearchPopupEdit::CommitOrSay()
 
 void TkvSearchPopupEdit::DropDown()
 {
-    TCustomHvsFIBSearch *s = item_.Properties();
+    TCustomHvsFIBSearch *s = searchOf(item_, itemAlive_);
     if (!s || isReadOnly())
         return;
     ThvsFIBQuery &list = s->ListDataSet();
@@ -251,17 +265,16 @@ void TkvSearchPopupEdit::DropDown()
             item_.Box().OnInitPopUp(item_.Box(), *s);
         list.Open();
     }
-    showBrowser();
+    showBrowser(*s);
 }
 
-void TkvSearchPopupEdit::showBrowser()
+void TkvSearchPopupEdit::showBrowser(TCustomHvsFIBSearch &s)
 {
-    TCustomHvsFIBSearch *s = item_.Properties();
     if (!popup_) {
         popup_ = new QFrame(this, Qt::Popup);
         auto *layout = new QVBoxLayout(popup_);
         layout->setContentsMargins(0, 0, 0, 0);
-        browser_ = new TfmHvsSearchBrowser(*s, popup_);
+        browser_ = new TfmHvsSearchBrowser(s, popup_);
         layout->addWidget(browser_);
         browser_->OnClose = [this](bool accepted) { ClosePopup(accepted); };
     } else {
@@ -277,7 +290,7 @@ void TkvSearchPopupEdit::ClosePopup(bool accepted)
 {
     if (popup_)
         popup_->hide();
-    TCustomHvsFIBSearch *s = item_.Properties();
+    TCustomHvsFIBSearch *s = searchOf(item_, itemAlive_);
     if (accepted && s && !isReadOnly()) {
         link_.Edit();
         setModified(false);
@@ -296,7 +309,7 @@ void TkvSearchPopupEdit::keyPressEvent(QKeyEvent *e)
     // in a cell the grid ends the editing
     if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && isModified() && !inCell_) {
         // a taken text moves on like the key itself; an unchanged edit lets the key pass
-        if (CommitOrSay())
+        if (CommitOrSay() && itemAlive_)
             item_.Box().SendKey(!(e->modifiers() & Qt::ShiftModifier));
         return;
     }
@@ -338,10 +351,16 @@ void TkvSearchPopupEdit::focusOutEvent(QFocusEvent *e)
 // ---- lookup combo ---------------------------------------------------------------------------
 
 TkvSearchLookupCombo::TkvSearchLookupCombo(ThvsFIBSearchItem &item, TDataSource *source, QWidget *parent)
-    : QComboBox(parent), item_(item)
+    : QComboBox(parent), item_(item), itemAlive_(item.Lifetime())
 {
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
+    // its list gone, the box only shows the field
+    connect(item.Lifetime(), &QObject::destroyed, this, [this] {
+        hidePopup();
+        lineEdit()->setReadOnly(true);
+        Reload();
+    });
     link_.FieldName = item.FieldName();
     link_.OnRecordChanged = [this](TField *) { Reload(); };
     link_.OnDataSetScrolled = [this](int) { Reload(); };
@@ -354,7 +373,7 @@ TkvSearchLookupCombo::TkvSearchLookupCombo(ThvsFIBSearchItem &item, TDataSource 
 
 void TkvSearchLookupCombo::FillList()
 {
-    TCustomHvsFIBSearch *s = item_.Properties();
+    TCustomHvsFIBSearch *s = searchOf(item_, itemAlive_);
     if (!s)
         return;
     QScopedValueRollback<bool> guard(loading_, true);
@@ -380,12 +399,14 @@ void TkvSearchLookupCombo::FillList()
 
 void TkvSearchLookupCombo::fillIfStale()
 {
-    if (TCustomHvsFIBSearch *s = item_.Properties(); s && s->Generation() != filled_)
+    if (TCustomHvsFIBSearch *s = searchOf(item_, itemAlive_); s && s->Generation() != filled_)
         kvui::Guarded([this] { FillList(); });
 }
 
 void TkvSearchLookupCombo::showPopup()
 {
+    if (!itemAlive_)
+        return;
     fillIfStale();
     QComboBox::showPopup();
 }
@@ -404,7 +425,7 @@ bool TkvSearchLookupCombo::event(QEvent *e)
 
 bool TkvSearchLookupCombo::takeTyped()
 {
-    TCustomHvsFIBSearch *s = item_.Properties();
+    TCustomHvsFIBSearch *s = searchOf(item_, itemAlive_);
     TField *f = link_.Field();
     if (loading_ || !s || !f || s->ReadOnly)
         return true;
@@ -459,7 +480,7 @@ void TkvSearchLookupCombo::Reload()
 
 void TkvSearchLookupCombo::choose(int index)
 {
-    TCustomHvsFIBSearch *s = item_.Properties();
+    TCustomHvsFIBSearch *s = searchOf(item_, itemAlive_);
     TField *f = link_.Field();
     if (loading_ || !s || !f || index < 0 || s->ReadOnly)
         return;

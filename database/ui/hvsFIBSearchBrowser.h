@@ -40,7 +40,9 @@ private:
 // leaving the edit for another field of the window): the message, and the edit keeps the text
 // and the cursor, the field its key; a post of the record stops with the same message. Only in
 // a box that picks the record an editor shows does Tab out of it again let the text go (the
-// header's "Neu" is reached by keys): a data field keeps its text until it is put right.
+// header's "Neu" is reached by keys): a data field keeps its text until it is put right. An edit
+// that outlives its item (a cell editor still open, a window freeing its box before its child
+// widgets) edits no more: read-only, no list, nothing to commit.
 class TkvSearchPopupEdit : public QLineEdit {
     Q_OBJECT
     // the field it edits, as the data-aware editors name theirs
@@ -75,8 +77,9 @@ protected:
     void focusOutEvent(QFocusEvent *e) override;
 
 private:
-    void showBrowser();
+    void showBrowser(TCustomHvsFIBSearch &s);
     ThvsFIBSearchItem &item_;
+    QPointer<QObject> itemAlive_;
     TFieldDataLink link_;
     QFrame *popup_ = nullptr;
     TfmHvsSearchBrowser *browser_ = nullptr;
@@ -90,7 +93,7 @@ private:
 
 // A lookup combo box of a key field: the list's short names and texts to choose from. The list
 // is read again when the search's transaction started anew since it was filled (a key added at
-// another workstation appears).
+// another workstation appears). Once its item is gone it only shows: no list, no choice.
 class TkvSearchLookupCombo : public QComboBox {
     Q_OBJECT
     Q_PROPERTY(QString DataField READ DataField)
@@ -111,6 +114,7 @@ private:
     void choose(int index);
     void fillIfStale();
     ThvsFIBSearchItem &item_;
+    QPointer<QObject> itemAlive_;
     TFieldDataLink link_;
     bool loading_ = false;
     int filled_ = -1; // the search's generation the list was read in

@@ -453,6 +453,75 @@ TEST_F(SearchDemo, AGridOutlivesTheSearchBoxOfItsColumns)
     rows.Cancel();
 }
 
+// An editor may outlive the search box of its item: a cell editor still open, an edit whose
+// window frees its box before its child widgets. While the box lives a typed text is taken; once
+// it is gone the editor only shows (read-only, no list, a text typed for it let go) and asks the
+// freed item nothing, whatever reaches it: leaving it, Return, F4, Tab, a commit, the list.
+TEST_F(SearchDemo, AnEditorOutlivesTheSearchBoxOfItsItem)
+{
+    struct Case {
+        const char *field, *className;
+        const char *taken, *pending; // a text the box takes, one typed as the box goes
+        int key;                     // the key of the taken text
+    };
+    const Case cases[] = {
+        {"MOLKEREI", "TkvsAdresse", "12", "13", 2012}, // popup edit
+        {"N_ZZ", "TkvsSchluessel", "SB", "W", 12},     // lookup combo
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.field);
+        TMemData rows;
+        rows.AddField(c.field, ftInteger);
+        rows.Open();
+        rows.Append();
+        TDataSource source(&rows);
+        TField *field = rows.FieldByName(c.field);
+        kv::fb::Transaction tr(p_->db, "test", "tr");
+        auto box = std::make_unique<TkvSearchBox>();
+        box->SetDatabase(&p_->db, &tr);
+        box->SetDataSet(&rows);
+        ThvsFIBSearchItem &item = box->AddItem(c.field, c.className);
+        if (auto *keys = dynamic_cast<TkvsSchluessel *>(item.Properties()))
+            keys->SetGruppe(8);
+        QWidget window;
+        std::unique_ptr<QWidget> editor(hvsFIBSearchBox_ui::CreateEdit(item, &source, &window));
+        auto *edit = qobject_cast<TkvSearchPopupEdit *>(editor.get());
+        auto *combo = qobject_cast<TkvSearchLookupCombo *>(editor.get());
+        ASSERT_TRUE(edit || combo);
+        QLineEdit *line = edit ? edit : combo->lineEdit();
+        const auto type = [line](const char *text) {
+            line->setText(QString::fromUtf8(text));
+            line->setModified(true);
+        };
+        const auto leave = [&editor] {
+            keyClick(editor.get(), Qt::Key_Tab);
+            QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+            QApplication::sendEvent(editor.get(), &out);
+        };
+        type(c.taken);
+        leave();
+        EXPECT_EQ(field->AsInteger(), c.key) << "taken while the box lives";
+
+        type(c.pending);
+        box.reset();
+        EXPECT_TRUE(line->isReadOnly()) << "the editor only shows";
+        EXPECT_NE(line->text(), c.pending) << "a text typed for the list gone is let go";
+        leave();
+        for (int key : {Qt::Key_Return, Qt::Key_F4})
+            keyClick(editor.get(), key);
+        if (edit) {
+            EXPECT_TRUE(edit->Commit()) << "nothing to commit";
+            edit->DropDown();
+            EXPECT_EQ(edit->Popup(), nullptr) << "no list";
+        } else {
+            combo->showPopup();
+            EXPECT_FALSE(combo->view()->isVisible()) << "no list";
+        }
+        EXPECT_EQ(field->AsInteger(), c.key) << "nothing written";
+        rows.Cancel();
+    }
+}
+
 // A search box is chosen from by keys and keeps its Tab stop; one whose search only shows opens
 // no list, so it leaves the Tab order like any other field that only shows.
 TEST_F(SearchDemo, OnlyASearchBoxThatChoosesKeepsItsTabStop)
