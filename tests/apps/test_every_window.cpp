@@ -31,7 +31,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPointer>
 #include <QPushButton>
 #include <QSet>
 #include <QTimer>
@@ -116,16 +115,15 @@ void inspect(QWidget *w, Findings &f)
     shelltest::shot(w, QStringLiteral("every_window_%1").arg(name));
     QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(w->focusWidget() ? w->focusWidget() : w, &esc);
-    QPointer<QWidget> p(w);
-    QTimer::singleShot(400, [p, name, &f] {
-        if (p && p->isVisible()) {
-            f.escapeIgnored << name;
-            // past its own close handlers, so that the walk goes on
-            if (auto *d = qobject_cast<QDialog *>(p.data()))
-                d->QDialog::done(QDialog::Rejected);
-            else
-                p->hide();
-        }
+    // ignored when the window, still open, waits for the user again (a question its close asked
+    // answered); a fixed delay could come while the question was still up
+    WhenSettled(w, [w, name, &f] {
+        f.escapeIgnored << name;
+        // past its own close handlers, so that the walk goes on
+        if (auto *d = qobject_cast<QDialog *>(w))
+            d->QDialog::done(QDialog::Rejected);
+        else
+            w->hide();
     });
 }
 

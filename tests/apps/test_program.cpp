@@ -535,7 +535,7 @@ TEST(Program, FirstStartLoginAndEveryEnabledMenuEntry)
             modal->setProperty("seen", true);
             windows << modal->metaObject()->className();
             shelltest::shot(modal, QStringLiteral("program_window_%1").arg(++shots));
-            QTimer::singleShot(50, modal, [modal] { modal->close(); });
+            kvguitest::WhenSettled(modal, [modal] { modal->close(); });
             return;
         }
         auto *main = qobject_cast<TfmMain *>(kvui::MainForm());

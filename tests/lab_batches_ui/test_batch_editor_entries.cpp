@@ -94,7 +94,7 @@ TEST_P(BatchEditorEntries, TheMainWindowOpensTheBatchOnEachTabAndForInformation)
         if (!f || !f->isVisible() || f->property("kvShot").toBool())
             return;
         f->setProperty("kvShot", true);
-        QTimer::singleShot(100, f, [f, &seen] {
+        kvguitest::WhenSettled(f, [f, &seen] {
             for (int tab = 0; tab < 3; ++tab) {
                 f->findChild<QTabBar *>("tcFilter")->setCurrentIndex(tab);
                 QApplication::processEvents();

@@ -111,7 +111,7 @@ TEST_P(LabBatchProgram, SelectionFromTheMenuAndInformationThroughItsEntry)
         if (!modal || !modal->isVisible() || qobject_cast<QMessageBox *>(modal) || modal->property("kvShot").toBool())
             return;
         modal->setProperty("kvShot", true);
-        QTimer::singleShot(150, modal, [modal, &windows] {
+        kvguitest::WhenSettled(modal, [modal, &windows] {
             windows << QString::fromLatin1(modal->metaObject()->className());
             if (auto *sel = qobject_cast<TfmAuswLabBatch *>(modal)) {
                 EXPECT_EQ(sel->Art(), 1);

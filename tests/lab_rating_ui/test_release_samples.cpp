@@ -432,7 +432,7 @@ TEST_P(ReleaseSamples, OpensFromTheMainWindowsMenu)
         if (!modal || !modal->isVisible() || qobject_cast<QMessageBox *>(modal) || modal->property("kvShot").toBool())
             return;
         modal->setProperty("kvShot", true);
-        QTimer::singleShot(100, modal, [modal, &windows] {
+        kvguitest::WhenSettled(modal, [modal, &windows] {
             windows << QString::fromLatin1(modal->metaObject()->className());
             releaseShot(modal, QStringLiteral("release_samples_menu"));
             modal->close();

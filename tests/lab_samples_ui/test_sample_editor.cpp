@@ -432,7 +432,7 @@ TEST_P(SampleEditorEntries, MarkDialogAndSampleEditorOpenFromTheTourEditor)
         modal->setProperty("kvSeen", true);
         const QString cls = QString::fromLatin1(modal->metaObject()->className());
         windows << cls;
-        QTimer::singleShot(150, modal, [modal, cls, &sampleEditorShown, &markDialogShown] {
+        kvguitest::WhenSettled(modal, [modal, cls, &sampleEditorShown, &markDialogShown] {
             if (cls == QLatin1String("TfmAusw_Tour")) {
                 Click(modal, QStringLiteral("OK"));
                 QTimer::singleShot(0, modal, [modal] { modal->close(); });

@@ -264,7 +264,7 @@ TEST_P(SupplierInfoWindow, OpensFromTheMenuKeepsItsStateAndClosesQuietlyWithoutC
         handled = modal;
         busy = true;
         seen << QString::fromLatin1(modal->metaObject()->className());
-        QTimer::singleShot(80, modal, [&, modal, info] {
+        kvguitest::WhenSettled(modal, [&, modal, info] {
             busy = false;
             if (info) {
                 if (onInfo)

@@ -693,14 +693,16 @@ TEST_F(TourEditorEntry, OpensThroughTheEntryRoutineAndTheHook)
 
     QStringList titles;
     const auto driveAndClose = [&titles](const char *shot) {
-        QTimer::singleShot(50, [&titles, shot] {
-            auto *form = qobject_cast<TfmTourBearb *>(QApplication::activeModalWidget());
-            ASSERT_NE(form, nullptr);
-            titles << form->windowTitle();
-            EXPECT_EQ(form->Rows().RecordCount(), 1);
-            form->resize(1280, 760);
-            tourEditorShot(*form, shot);
-            form->btnAbbrechen()->click();
+        kvguitest::OnNextModal<TfmTourBearb>([&titles, shot](QWidget *shown) {
+            kvguitest::WhenSettled(shown, [&titles, shot] {
+                auto *form = qobject_cast<TfmTourBearb *>(QApplication::activeModalWidget());
+                ASSERT_NE(form, nullptr);
+                titles << form->windowTitle();
+                EXPECT_EQ(form->Rows().RecordCount(), 1);
+                form->resize(1280, 760);
+                tourEditorShot(*form, shot);
+                form->btnAbbrechen()->click();
+            });
         });
     };
     driveAndClose("fm_TourBearb_entry");

@@ -50,7 +50,7 @@ TEST_P(TourEntries, EachWindowOpensFromTheMainWindow)
         if (!modal || !modal->isVisible() || qobject_cast<QMessageBox *>(modal) || modal->property("kvShot").toBool())
             return;
         modal->setProperty("kvShot", true);
-        QTimer::singleShot(100, modal, [modal, &windows] {
+        kvguitest::WhenSettled(modal, [modal, &windows] {
             windows << QString::fromLatin1(modal->metaObject()->className());
             tourShot(modal, QStringLiteral("entry_") + windows.last());
             modal->close();

@@ -104,7 +104,7 @@ TEST_P(TourWindowsFromMenu, EditorOpensChooserAndAssignmentAndPrints)
         if (!modal || !modal->isVisible() || qobject_cast<QMessageBox *>(modal) || modal->property("kvShot").toBool())
             return;
         modal->setProperty("kvShot", true);
-        QTimer::singleShot(150, modal, [&, modal] {
+        kvguitest::WhenSettled(modal, [&, modal] {
             const QString cls = QString::fromLatin1(modal->metaObject()->className());
             windows << cls;
             tourShot(modal, QStringLiteral("menu_") + cls);

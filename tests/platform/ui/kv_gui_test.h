@@ -13,8 +13,10 @@
 #include <QPointer>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QThread>
 #include <QTimer>
 #include <functional>
+#include <memory>
 
 #include <ostream>
 #include <stdexcept>
@@ -48,6 +50,47 @@ inline void OnNextModal(std::function<void(QWidget *)> action, int timeoutMs = 5
         }
     });
     timer->start(5);
+}
+
+// Whether `window` is the one the user works in: the active modal window, or, not modal itself,
+// with no modal window in front of it.
+inline bool InFront(QWidget *window)
+{
+    QWidget *modal = QApplication::activeModalWidget();
+    return modal == window || (!modal && !window->isModal());
+}
+
+// Calls `action` once `window` waits for the user: in front, two polls in a row at the same event
+// loop level, and the events posted between them (its after-create message, a queued load, a
+// posted close) handled; nothing when it closes first. A fixed delay came, on a busy machine,
+// while the window was still opening, or answering something in a loop of its own.
+inline void WhenSettled(QWidget *window, std::function<void()> action)
+{
+    auto *poll = new QTimer(window);
+    auto level = std::make_shared<int>(-1);
+    auto handled = std::make_shared<bool>(false);
+    QObject::connect(poll, &QTimer::timeout, window, [=] {
+        const bool shown = window->isVisible();
+        if (!shown || !InFront(window)) {
+            *level = -1;
+            if (!shown) {
+                poll->stop();
+                poll->deleteLater();
+            }
+            return;
+        }
+        const int now = QThread::currentThread()->loopLevel();
+        if (now == *level && *handled) {
+            poll->stop();
+            poll->deleteLater();
+            action();
+            return;
+        }
+        *level = now;
+        *handled = false;
+        QMetaObject::invokeMethod(window, [handled] { *handled = true; }, Qt::QueuedConnection);
+    });
+    poll->start(5);
 }
 
 // Enters `path` (empty: nothing) as the file name of a file dialog on screen, as a person types it:
