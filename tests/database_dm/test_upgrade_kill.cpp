@@ -132,7 +132,7 @@ TEST(UpgradeKillChild, DISABLED_RestoresUntilKilled)
     const bool stop = qEnvironmentVariableIntValue("KV_STOP_IN_RESTORE") == 1;
     bool stopOnce = stop;
     std::atomic<bool> done{false};
-    std::thread([&] {
+    std::thread watcher([&] {
         while (!done) {
             const ino_t now = inode(file);
             bool restoring = now != 0 && now != original && QFileInfo(file).size() > 0;
@@ -148,7 +148,13 @@ TEST(UpgradeKillChild, DISABLED_RestoresUntilKilled)
             }
             ::usleep(500);
         }
-    }).detach();
+    });
+    // the watcher reads this function's locals: it ends before they do (a detached one, still
+    // amid a look when they went, crashed the child after its work on a loaded machine)
+    const auto stopWatching = qScopeGuard([&] {
+        done = true;
+        watcher.join();
+    });
     Start s(QString::fromLocal8Bit(name), qEnvironmentVariable("KV_KILL_USER"), qEnvironmentVariable("KV_KILL_PASSWORD"),
             qEnvironmentVariable("KV_KILL_SETTINGS"), 2);
     try {
@@ -156,7 +162,6 @@ TEST(UpgradeKillChild, DISABLED_RestoresUntilKilled)
     } catch (const std::exception &e) {
         std::cout << "FAILED " << e.what() << std::endl;
     }
-    done = true;
 }
 
 // The user objects of a database's catalog as sorted lines; the names the engine makes up itself
