@@ -462,6 +462,10 @@ Services::Validation Services::validate(const QString &database)
         if (v.known)
             return v;
     }
+    // the service kept cutting its report (a loaded machine): the engine's own counters, read on
+    // an attachment that validates, give the verdict instead
+    if (const Validation counted = validateOnAttach(target_, database); counted.known)
+        return counted;
     throw Error(QStringLiteral("Der Bericht der Prüfung von %1 kam unvollständig an:\n%2").arg(database, v.report));
 }
 

@@ -46,10 +46,10 @@ public:
     // Firebird's full validation of the database, reading only (gfix -v -full -n): whether it
     // found no errors (warnings, such as pages a killed process lost, do not count), and the
     // engine's report of what it found ("Number of index page errors : 10"). It needs the
-    // database to itself: a failure to run raises, and so does a report that again and again
-    // arrives cut or not read to its end (no verdict: what was not read may be the damage). An
-    // empty report is no verdict either (the summary may be lost whole): the engine's own
-    // counters decide then (validateOnAttach).
+    // database to itself: a failure to run raises. A report that again and again arrives cut or
+    // not read to its end gives no verdict (what was not read may be the damage), nor does an
+    // empty one (the summary may be lost whole): the engine's own counters decide then
+    // (validateOnAttach), and only when they too are incomplete does it raise.
     struct Validation {
         bool clean = true;
         bool known = true; // false: the report was cut, it gives no verdict
