@@ -15,7 +15,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QThread>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -294,20 +293,10 @@ TEST(FrameDialogs, BothStepsWithOkAndAFailingDoOkKeepsTheDialogOpen)
         EXPECT_EQ(dlg->size(), QSize(320, 240)) << "the dialog takes the frame's size";
         dlg->Frame()->CloseParent(mrOk);
         // the first OK fails: press it again once the error box has been answered and the
-        // failed OK is over, back in the dialog's own event loop (a press after a fixed time came,
-        // on a busy machine, before the first had been taken)
-        if (captions.size() == 1) {
-            auto *again = new QTimer(dlg);
-            const int level = QThread::currentThread()->loopLevel();
-            QObject::connect(again, &QTimer::timeout, dlg, [dlg, again, level, &boxes] {
-                if (boxes.texts.isEmpty() || QApplication::activeModalWidget() != dlg ||
-                    QThread::currentThread()->loopLevel() != level)
-                    return;
-                again->stop();
-                dlg->Frame()->CloseParent(mrOk);
-            });
-            again->start(10);
-        }
+        // failed OK is over (a press after a fixed time came, on a busy machine, before the first
+        // had been taken)
+        if (captions.size() == 1)
+            WhenSettled(dlg, [dlg] { dlg->Frame()->CloseParent(mrOk); });
         if (captions.size() < 2)
             OnNextModal<TfmLeer>(pressOk);
     };

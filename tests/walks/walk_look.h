@@ -24,7 +24,6 @@
 
 namespace walk {
 
-// A caption as read: without mnemonic marks and the colon a form puts after it.
 // A window the window manager has framed and Qt has laid out at least at its layout's size: on a
 // loaded machine the frame may come before the size, and what a walk measures then is nothing.
 inline bool FramedAndLaidOut(const QWidget *w)
@@ -48,6 +47,7 @@ inline std::string FrameAndSize(const QWidget *w)
         .toStdString();
 }
 
+// A caption as read: without mnemonic marks and the colon a form puts after it.
 inline QString plain(QString caption)
 {
     caption.remove(QLatin1Char('&'));
