@@ -5,8 +5,10 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QProcess>
+#include <QtCore/QHash>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -27,10 +29,41 @@ QString env(const char *name, const char *fallback)
 }
 } // namespace
 
+namespace {
+// The folders of the TempDirs alive and the process that made each (a forked child that exits
+// must not take its parent's); leaked, so that it outlives every static.
+std::mutex liveDirsMutex;
+QHash<QString, pid_t> &liveDirs()
+{
+    static auto *dirs = new QHash<QString, pid_t>;
+    return *dirs;
+}
+// Runs before the libraries' own finalisers: an embedded engine still holding a database in one
+// of the folders writes to an unlinked file, not into a folder that outlives the process.
+void removeLiveDirs()
+{
+    std::lock_guard lock(liveDirsMutex);
+    for (auto it = liveDirs().cbegin(); it != liveDirs().cend(); ++it)
+        if (it.value() == ::getpid())
+            QDir(it.key()).removeRecursively();
+    liveDirs().clear();
+}
+} // namespace
+
 TempDir::TempDir()
 {
     if (!dir_.isValid())
         throw std::runtime_error("cannot create a temporary folder");
+    static const bool registered = std::atexit(removeLiveDirs) == 0;
+    (void)registered;
+    std::lock_guard lock(liveDirsMutex);
+    liveDirs().insert(dir_.path(), ::getpid());
+}
+
+TempDir::~TempDir()
+{
+    std::lock_guard lock(liveDirsMutex);
+    liveDirs().remove(dir_.path());
 }
 
 QString serverHost() { return env("KV_FB_HOST", "127.0.0.1"); }

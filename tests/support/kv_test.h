@@ -11,10 +11,14 @@ class QProcess;
 
 namespace kvtest {
 
-// A fresh folder removed with the object.
+// A fresh folder removed with the object, or at the process's exit where the object is never
+// destroyed (a benchmark's setup kept for the process's life).
 class TempDir {
 public:
     TempDir();
+    ~TempDir();
+    TempDir(const TempDir &) = delete;
+    TempDir &operator=(const TempDir &) = delete;
     QString path() const { return dir_.path(); }
     QString file(const QString &name) const { return dir_.filePath(name); }
 private:

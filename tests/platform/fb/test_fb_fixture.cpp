@@ -6,6 +6,7 @@
 
 #include <QFileInfo>
 #include <QProcess>
+#include <cstdio>
 
 using namespace kv::fb;
 using kvtest::FbDatabase;
@@ -89,4 +90,49 @@ TEST(FbFixtureWithoutServer, ADerivedFixtureSkipsOrFailsWithItsBaseAndDoesNotCra
         EXPECT_EQ(child.exitCode(), c.status) << out.toStdString();
         EXPECT_TRUE(out.contains(c.says)) << out.toStdString();
     }
+}
+
+// The child: a database kept for the process's life, as a benchmark keeps its setup, and one in
+// a folder that goes with its object; both folders named on the output.
+TEST(FbFixtureChild, DISABLED_KeepsADatabaseForItsLife)
+{
+    auto *kept = new FbDatabase(FbMode::Embedded);
+    Transaction tr(kept->db(), "test", "tr");
+    Statement(kept->db(), tr, QStringLiteral("create table KEPT (A integer)")).execute();
+    tr.commit();
+    QString gone;
+    {
+        kvtest::TempDir scoped;
+        gone = scoped.path();
+    }
+    std::printf("kept=%s\ngone=%s\n", qPrintable(QFileInfo(kept->path()).path()), qPrintable(gone));
+    std::fflush(stdout);
+}
+
+// A test process that ends leaves none of its folders behind, also those of objects it never
+// destroys; the folders of the running process stay while it runs.
+TEST(FbFixtureChild, AProcessThatEndsLeavesNoFolderBehind)
+{
+    QProcess child;
+    kvtest::startTestChild(child, QStringLiteral("FbFixtureChild.DISABLED_KeepsADatabaseForItsLife"));
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const QByteArray out = child.readAllStandardOutput();
+    ASSERT_EQ(child.exitStatus(), QProcess::NormalExit) << out.toStdString();
+    ASSERT_EQ(child.exitCode(), 0) << out.toStdString();
+    QString kept, gone;
+    for (const QByteArray &line : out.split('\n')) {
+        if (line.startsWith("kept="))
+            kept = QString::fromLocal8Bit(line.mid(5));
+        if (line.startsWith("gone="))
+            gone = QString::fromLocal8Bit(line.mid(5));
+    }
+    ASSERT_FALSE(kept.isEmpty()) << out.toStdString();
+    ASSERT_FALSE(gone.isEmpty()) << out.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(kept)) << kept.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(gone)) << gone.toStdString();
+
+    kvtest::TempDir mine;
+    FbDatabase here(FbMode::Embedded);
+    EXPECT_TRUE(QFileInfo::exists(mine.path()));
+    EXPECT_TRUE(QFileInfo::exists(here.path()));
 }
