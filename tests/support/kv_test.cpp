@@ -27,9 +27,7 @@ QString env(const char *name, const char *fallback)
     const char *v = std::getenv(name);
     return QString::fromUtf8(v && *v ? v : fallback);
 }
-} // namespace
 
-namespace {
 // The folders of the TempDirs alive and the process that made each (a forked child that exits
 // must not take its parent's); leaked, so that it outlives every static.
 std::mutex liveDirsMutex;
