@@ -620,6 +620,26 @@ int TSafetyBackup::othersAttached() const
         .toInt();
 }
 
+bool TSafetyBackup::written()
+{
+    // a client's kill costs a server nothing it holds
+    if (!ServiceTargetOf(db_).server.isEmpty())
+        return true;
+    // A DDL commit leaves catalog pages (index entries among them) in the engine's cache; a
+    // local database's file gets them when the last attachment of this process leaves it and
+    // no linger keeps it open.
+    if (othersAttached() > 0)
+        return false;
+    {
+        kv::fb::Transaction t(db_, QStringLiteral("SafetyBackup"), QStringLiteral("written.t"), kv::fb::TransactionParams::readOnlyCommitted());
+        if (kv::fb::Statement(db_, t, QStringLiteral("select coalesce(RDB$LINGER, 0) from RDB$DATABASE")).scalar().toInt() > 0)
+            return false;
+    }
+    db_.close();
+    db_.open();
+    return true;
+}
+
 bool TSafetyBackup::validated(const TRecord &kept, QString &text)
 {
     const QString files = keptFiles(kept).join(QLatin1Char('\n'));
@@ -677,7 +697,9 @@ QString TSafetyBackup::AfterOpen(TibDBOpenResult result)
             const bool check = kept.Check || resumed_ || result == iboNone;
             TRecord done = kept;
             done.Done = true;
-            done.Check = check;
+            // the next start removes the backup of an upgrade recorded as done without a look at
+            // the database: one whose last pages a kill could still cost asks for that look
+            done.Check = check || !written();
             keepOnly(done);
             if (check && (foundClean_ || validated(done, text))) {
                 // found clean: the backup from before the damage has done its work

@@ -109,8 +109,10 @@ public:
     // recorded as begun, so that a start after a kill checks it. Raises when the backup fails.
     QString BeforeChange();
     // After a successful open: a completed upgrade keeps its backup, a later start that finds the
-    // database unchanged removes it. An upgrade that an earlier start left unfinished is validated
-    // once this start has completed it (the database is detached meanwhile, so it must be alone);
+    // database unchanged removes it; unseen only when this start could show the upgrade written
+    // out (a local database detached and attached again while alone), else after a validation.
+    // An upgrade that an earlier start left unfinished is validated once this start has
+    // completed it (the database is detached meanwhile, so it must be alone);
     // its backup stays until a validation finds the database clean. What the user must be told
     // at every start until then (the errors found, or why the validation could not run, with the
     // kept backups); empty: nothing. Raises, naming the kept backups, when the record cannot be
@@ -129,6 +131,9 @@ private:
     // validated.
     bool validated(const TRecord &kept, QString &text);
     int othersAttached() const;
+    // Whether all the database's pages are on disk, after a detach and attach where that is what
+    // writes them; false when that cannot be shown (another attachment, a linger).
+    bool written();
     // Restores the local database from the archive, the damaged file set aside; its new name.
     QString restoreFrom(const QString &archive);
     // Opens the database restored from the archive and completes its upgrade; what the user is

@@ -356,16 +356,17 @@ protected:
         ASSERT_TRUE(completing->said.contains(QStringLiteral("Fehler gefunden"))) << completing->said.toStdString();
     }
     // The backup the database names.
-    QString keptBackup(const QString &path)
+    kvBackup::TSafetyBackup::TRecord recordOf(const QString &path)
     {
         fb::Database d;
         fb().configure(d, path);
         d.open();
         ThvsIniFile ini(settings());
-        const QString file = kvBackup::TSafetyBackup(d, ini).Record().File;
+        const auto record = kvBackup::TSafetyBackup(d, ini).Record();
         d.close();
-        return file;
+        return record;
     }
+    QString keptBackup(const QString &path) { return recordOf(path).File; }
     // A start that finds the database clean: it says nothing, and the backup and its record go.
     void aCleanStartFrees(const QString &path, const QString &backup)
     {
@@ -537,13 +538,14 @@ TEST_P(UpgradeKill, TheNextStartCompletesItOrNamesTheBackupThatLeadsBack)
 
         // the next start: it completes the upgrade, or its message shows the way back
         const bool begun = markedBegun(path);
-        QString outcome;
+        QString outcome, said;
         try {
             // unchanged when the kill came only after the upgrade's end
             auto next = start(path, 2);
             const TibDBOpenResult r = next->open(kNew);
             EXPECT_TRUE(r == iboChange || r == iboNone) << r;
             outcome = r == iboChange ? QStringLiteral("completed") : QStringLiteral("found complete");
+            said = next->said;
             if (!next->restored.isEmpty()) {
                 EXPECT_TRUE(next->restored.contains(backup)) << next->restored.toStdString();
                 outcome = QStringLiteral("restored from the backup and completed");
@@ -558,12 +560,16 @@ TEST_P(UpgradeKill, TheNextStartCompletesItOrNamesTheBackupThatLeadsBack)
         }
         std::cout << "[ killed upgrade ] statement " << p.at.constData() << " +" << p.afterUs << " us: " << outcome.toStdString() << std::endl;
         if (!outcome.startsWith(QLatin1String("refused"))) {
-            // nothing lost, and nothing left in use that a validation finds damaged
+            // nothing lost, and nothing left in use that a validation finds damaged unless the
+            // start found it too, said so and kept the backup (a kill after the upgrade's last
+            // commit, before the engine had written all its pages)
             EXPECT_EQ(run(path, QStringLiteral("select NAME from KV_KUNDE where ID = 1")).toString(), QStringLiteral("Hof Brandt"));
             const auto v = fb::Services(fb().serviceTarget()).validate(path);
-            EXPECT_TRUE(v.clean) << v.report.toStdString();
-            if (!v.clean)
-                outcome = QStringLiteral("completed with validation errors");
+            if (!v.clean) {
+                const bool told = said.contains(QLatin1String("hat Fehler gefunden")) && said.contains(backup);
+                EXPECT_TRUE(told) << v.report.toStdString() << "\n" << said.toStdString();
+                outcome = told ? QStringLiteral("found damaged, said so, backup kept") : QStringLiteral("completed with validation errors");
+            }
         }
         ++outcomes[outcome.startsWith(QLatin1String("refused")) ? std::string("refused, naming the backup") : outcome.toStdString()];
         if (outcome == QLatin1String("found complete")) {
@@ -815,6 +821,35 @@ TEST_P(UpgradeKill, ACleanCompletedUpgradeSaysNothing)
     EXPECT_TRUE(QFileInfo(backup).isFile());
     EXPECT_EQ(start(path, 2)->open(kNew), iboNone);
     EXPECT_FALSE(QFileInfo::exists(backup));
+}
+
+// An upgrade's last pages reach a local database's file only when the last attachment of the
+// process leaves it: the start that completes the upgrade records it as done for the next start,
+// which then removes the backup unseen, only when it was alone; beside another attachment the
+// next start validates first. Either way the backup goes once the database is found sound.
+TEST_P(UpgradeKill, AnUpgradeBesideAnotherAttachmentIsValidatedBeforeItsBackupGoes)
+{
+    for (const bool beside : {false, true}) {
+        SCOPED_TRACE(beside ? "beside another attachment" : "alone");
+        const QString path = fb().siblingPath(beside ? QStringLiteral("neben") : QStringLiteral("allein"));
+        oldDatabase(path);
+        {
+            // another program that attaches as soon as the upgrade is through
+            fb::Database other;
+            fb().configure(other, path);
+            auto upgrading = start(path, 2);
+            if (beside)
+                upgrading->def.OnAfterOpenDatabase = [&](THvsIBDef *, TibDBOpenResult) { other.open(); };
+            ASSERT_EQ(upgrading->open(kNew), iboChange);
+            EXPECT_EQ(upgrading->said, QString());
+        }
+        const auto record = recordOf(path);
+        EXPECT_TRUE(record.Done);
+        // a client's kill costs a server nothing
+        EXPECT_EQ(record.Check, beside && GetParam() == FbMode::Embedded);
+        ASSERT_TRUE(QFileInfo(record.File).isFile());
+        aCleanStartFrees(path, record.File);
+    }
 }
 
 // Only a database without the table records no backup. Any other failure to read the record
