@@ -355,7 +355,7 @@ protected:
         EXPECT_EQ(completing->open(kNew), iboChange);
         ASSERT_TRUE(completing->said.contains(QStringLiteral("Fehler gefunden"))) << completing->said.toStdString();
     }
-    // The backup the database names.
+    // The record of the backup the database names, and the backup itself.
     kvBackup::TSafetyBackup::TRecord recordOf(const QString &path)
     {
         fb::Database d;
