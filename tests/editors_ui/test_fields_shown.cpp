@@ -4,9 +4,7 @@
 // sees, however its label and checks are set.
 #include "shell_settings/settings_db.h"
 
-#include "platform/ui/kv_datamodel.h"
-#include "platform/ui/kv_dbedits.h"
-#include "platform/ui/kv_grid.h"
+#include "platform/ui/kv_fields_shown.h"
 #include "shell/addresses/ui/fm_ErfInfoEmpf.h"
 #include "shell/addresses/ui/fm_ErfLieferant.h"
 #include "shell/addresses/ui/fm_ErfMolkerei.h"
@@ -14,7 +12,6 @@
 #include "shell/settings/ui/fr_Labor.h"
 
 #include <QApplication>
-#include <QStackedWidget>
 #include <QTabWidget>
 #include <functional>
 #include <gtest/gtest.h>
@@ -34,57 +31,6 @@ public:
     }
     int recipient(int number) { return make(QStringLiteral("select ID from KVP_FIND_APPEND_INFOEMPF(%1, 1, 0)").arg(number)); }
 };
-
-// Whether the widget shows when its window does with the right page chosen: nothing between them
-// hidden but the pages not chosen, and every page it lies on one of its page control's.
-bool onAPage(const QWidget *w, const QWidget *window)
-{
-    const QWidget *from = w;
-    for (const QWidget *p = w; p && p != window; p = p->parentWidget()) {
-        auto *stack = qobject_cast<const QStackedWidget *>(p->parentWidget());
-        if (!stack)
-            continue;
-        if (!from->isVisibleTo(p) || stack->indexOf(const_cast<QWidget *>(p)) < 0)
-            return false;
-        if (auto *tabs = qobject_cast<const QTabWidget *>(stack->parentWidget()); tabs && !tabs->isTabVisible(stack->indexOf(const_cast<QWidget *>(p))))
-            return false;
-        from = stack;
-    }
-    return from->isVisibleTo(window);
-}
-
-// The fields the window shows on its pages, upper case: its editors' (the data-aware ones and the
-// search edits, which name theirs as the property DataField) and its grids' visible columns.
-QSet<QString> shownFields(const QWidget *window)
-{
-    QSet<QString> shown;
-    for (const QWidget *w : window->findChildren<QWidget *>()) {
-        if (!onAPage(w, window))
-            continue;
-        if (auto *editor = dynamic_cast<const kvui::TkvDataAware *>(w))
-            shown << editor->DataField().toUpper();
-        else if (const QString f = w->property("DataField").toString(); !f.isEmpty())
-            shown << f.toUpper();
-        if (auto *grid = qobject_cast<const kvui::TkvGrid *>(w))
-            for (const kvui::TkvColumn &c : grid->Model()->Columns())
-                if (c.Visible)
-                    shown << c.FieldName.toUpper();
-    }
-    return shown;
-}
-
-// The table's fields neither shown nor marked hidden.
-QStringList onNoPage(const QWidget *window, const kvui::TkvFieldTable &table)
-{
-    const QSet<QString> shown = shownFields(window);
-    QStringList missing;
-    for (const kvui::TkvFieldDef &d : table) {
-        const bool hidden = d.Editor == kvui::TkvEditorKind::None && !d.InGrid;
-        if (!hidden && !shown.contains(d.FieldName.toUpper()) && !missing.contains(d.FieldName))
-            missing << d.FieldName;
-    }
-    return missing;
-}
 
 struct WindowCase {
     const char *window;
@@ -128,7 +74,7 @@ TEST_P(FieldsShown, EveryFieldOfAWindowsTableIsOnAPageOrMarkedHidden)
         std::shared_ptr<QWidget> window = c.open(*this);
         ASSERT_NE(window, nullptr);
         for (const kvui::TkvFieldTable *table : c.tables)
-            EXPECT_EQ(onNoPage(window.get(), *table).join(QStringLiteral(", ")).toStdString(), "");
+            EXPECT_EQ(kvguitest::FieldsOnNoPage(window.get(), *table).join(QStringLiteral(", ")).toStdString(), "");
         window->close();
     }
 }
@@ -161,7 +107,7 @@ TEST(FieldsShownCheck, FindsAFieldOnNoPage)
     tabs->removeTab(tabs->indexOf(removed));
     window.show();
     QApplication::processEvents();
-    EXPECT_EQ(onNoPage(&window, table), QStringList({"NO_PAGE", "REMOVED_PAGE", "HIDDEN"}));
+    EXPECT_EQ(kvguitest::FieldsOnNoPage(&window, table), QStringList({"NO_PAGE", "REMOVED_PAGE", "HIDDEN"}));
 }
 
 } // namespace
