@@ -60,9 +60,9 @@ const kvui::TkvFieldTable TfmAdisExport::Fields = {
     {.FieldName = "AuswEbene", .Caption = "Auswahl", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::None},
     {.FieldName = "ExpDatenart", .Caption = "Daten", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::None},
     {.FieldName = "Adresse", .Caption = "Molkerei", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::None},
-    {.FieldName = "A_NUMMER", .Caption = "Nummer", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::None},
+    {.FieldName = "A_NUMMER", .Caption = "Nummer", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::None, .InGrid = false},
     {.FieldName = "Lief_Molk", .Caption = "Lieferant", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::None},
-    {.FieldName = "L_NUMMER", .Caption = "Nr. Lieferant", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::None},
+    {.FieldName = "L_NUMMER", .Caption = "Nr. Lieferant", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::None, .InGrid = false},
     {.FieldName = "vDatum", .Caption = "von", .DataType = ftDate, .Editor = kvui::TkvEditorKind::Date},
     {.FieldName = "vZeit", .Caption = "Zeit", .DataType = ftTime, .Editor = kvui::TkvEditorKind::Edit},
     {.FieldName = "bDatum", .Caption = "bis", .DataType = ftDate, .Editor = kvui::TkvEditorKind::Date},
@@ -101,6 +101,9 @@ TfmAdisExport::TfmAdisExport(kv::fb::Database &db, int mode, QWidget *owner) : T
     wpAuswEbene->setObjectName(QStringLiteral("wpAuswEbene"));
     auto *gTyp = new QGroupBox(QStringLiteral("Auswahl"), wpAuswEbene);
     auto *gWas = new QGroupBox(QStringLiteral("Daten"), wpAuswEbene);
+    // the radio groups are set by hand (SetEbene, SetDatenart): their boxes name the fields they show
+    gTyp->setProperty("DataField", QStringLiteral("AuswEbene"));
+    gWas->setProperty("DataField", QStringLiteral("ExpDatenart"));
     rgTyp = new QButtonGroup(this);
     rgWas = new QButtonGroup(this);
     auto *lTyp = new QVBoxLayout(gTyp);
@@ -166,6 +169,7 @@ TfmAdisExport::TfmAdisExport(kv::fb::Database &db, int mode, QWidget *owner) : T
     period->addStretch(1);
     cgAdisausgabe = new QGroupBox(QStringLiteral("Ausgabe"), wpParameter);
     cgAdisausgabe->setObjectName(QStringLiteral("cgAdisausgabe"));
+    cgAdisausgabe->setProperty("DataField", QStringLiteral("ADIS_AUSG"));
     cbEndgueltig = new QCheckBox(QStringLiteral("nur endgültige Bewertungen"), cgAdisausgabe);
     cbAdressen = new QCheckBox(QStringLiteral("mit Lieferantenadressen"), cgAdisausgabe);
     auto *lg = new QVBoxLayout(cgAdisausgabe);

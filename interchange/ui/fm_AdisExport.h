@@ -47,8 +47,10 @@ public:
     // The files the last export wrote.
     const QStringList &Written() const { return written_; }
 
-private:
+    // The selection record (memAusw).
     static const kvui::TkvFieldTable Fields;
+
+private:
     kv::fb::Database &Db;
     kv::fb::Transaction Tr;
     ThvsMemTable memAusw;

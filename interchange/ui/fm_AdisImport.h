@@ -47,10 +47,10 @@ public:
     static QStringList AktionNames(int status);
     void done(int r) override;
 
-private:
     // memSetup, memLief_Neu and the review rows, each by its part of the table.
     static const kvui::TkvFieldTable Fields;
 
+private:
     kv::fb::Database &Db;
     kv::fb::Transaction Tr; // the dairy search and address block
     std::unique_ptr<TdmAdisImport> Import;

@@ -13,7 +13,6 @@
 
 #include <QApplication>
 #include <QTabWidget>
-#include <functional>
 #include <gtest/gtest.h>
 
 using namespace kvtest;
@@ -32,12 +31,7 @@ public:
     int recipient(int number) { return make(QStringLiteral("select ID from KVP_FIND_APPEND_INFOEMPF(%1, 1, 0)").arg(number)); }
 };
 
-struct WindowCase {
-    const char *window;
-    // the window on a row prepared for it, shown
-    std::function<std::shared_ptr<QWidget>(FieldsShown &)> open;
-    std::vector<const kvui::TkvFieldTable *> tables;
-};
+using WindowCase = kvguitest::TFieldsWindow<FieldsShown>;
 
 template <class T>
 std::shared_ptr<QWidget> addressEditor(int id)
@@ -69,23 +63,18 @@ const WindowCase kWindows[] = {
 
 TEST_P(FieldsShown, EveryFieldOfAWindowsTableIsOnAPageOrMarkedHidden)
 {
-    for (const WindowCase &c : kWindows) {
-        SCOPED_TRACE(c.window);
-        std::shared_ptr<QWidget> window = c.open(*this);
-        ASSERT_NE(window, nullptr);
-        for (const kvui::TkvFieldTable *table : c.tables)
-            EXPECT_EQ(kvguitest::FieldsOnNoPage(window.get(), *table).join(QStringLiteral(", ")).toStdString(), "");
-        window->close();
-    }
+    kvguitest::ExpectEveryFieldShown<FieldsShown>(*this, kWindows);
 }
 
 // The sweep's own check, on a window of the test's making: a field on no page, on a page taken
-// out of the page control, or hidden on its page is found; one on a page not chosen is shown.
+// out of the page control, or hidden on its page is found; one on a page not chosen, or whose
+// editor is itself a page not chosen, is shown.
 TEST(FieldsShownCheck, FindsAFieldOnNoPage)
 {
     const kvui::TkvFieldTable table = {
         {.FieldName = "ON_PAGE"},     {.FieldName = "OTHER_PAGE"}, {.FieldName = "NO_PAGE"},
         {.FieldName = "REMOVED_PAGE"}, {.FieldName = "HIDDEN"},    {.FieldName = "MARKED", .Editor = kvui::TkvEditorKind::None, .InGrid = false},
+        {.FieldName = "PAGE_ITSELF"},
     };
     QWidget window;
     auto *tabs = new QTabWidget(&window);
@@ -100,6 +89,9 @@ TEST(FieldsShownCheck, FindsAFieldOnNoPage)
     tabs->addTab(first, QStringLiteral("Eins"));
     tabs->addTab(second, QStringLiteral("Zwei"));
     tabs->addTab(removed, QStringLiteral("Drei"));
+    auto *itself = new QWidget;
+    itself->setProperty("DataField", QStringLiteral("PAGE_ITSELF"));
+    tabs->addTab(itself, QStringLiteral("Vier"));
     edit(first, "ON_PAGE");
     edit(second, "OTHER_PAGE");
     edit(removed, "REMOVED_PAGE");

@@ -6,6 +6,7 @@
 // information mode.
 #include "foundation/kvException.h"
 #include "foundation/kvWindowMessages.h"
+#include "foundation_ui/layout_chooser.h"
 #include "lab/batches/ui/fm_Laborwerte.h"
 #include "lab_tours_ui/tours_ui_db.h"
 #include "platform/fb/kv_fb_statement.h"
@@ -48,6 +49,13 @@ protected:
                                                              makSample(703, QStringLiteral("0530"), QStringLiteral("77000003"), 40, 800)});
         EXPECT_EQ(tours_.size(), 1);
         return importLab(QStringLiteral("LAB0311.DAT"), d.addDays(1), {"77000001", "77000002", "77000003", "77999999"});
+    }
+    // the editor on the batch, shown
+    static void showBatch(TfmLaborwerte &f, int lab)
+    {
+        f.Load(lab, 0, true);
+        f.show();
+        QApplication::processEvents();
     }
     int sampleOf(const char *barcode)
     {
@@ -98,9 +106,7 @@ TEST_P(BatchEditorWindow, LoadsWithFootersAndTabsThenStornoOnThreeRowsIsSaved)
     ASSERT_GT(lab, 0);
     TourBoxes boxes;
     TfmLaborwerte f(nullptr, db(), 5, true);
-    f.Load(lab, 0, true);
-    f.show();
-    QApplication::processEvents();
+    showBatch(f, lab);
     // the caption names the file and its examination day
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^Labordatei bearbeiten \\(LAB0311\\.DAT, \\d\\d\\.\\d\\d\\.\\d\\d\\)$"))
                     .match(f.windowTitle())
@@ -163,15 +169,47 @@ TEST_P(BatchEditorWindow, LoadsWithFootersAndTabsThenStornoOnThreeRowsIsSaved)
     EXPECT_EQ(status("KV_BATCHLAB", lab), 1);
 }
 
+// The layouts' field chooser offers no id, kind, barcode time mark, previous value, raw lactose
+// or fat-free value, nor the remark; a layout chosen empty still shows the row's number, the
+// supplier and the multiple-sample mark.
+TEST_P(BatchEditorWindow, TheChooserOffersNoIdsAndAnEmptyLayoutKeepsNumberAndSupplier)
+{
+    const int lab = importBatch();
+    ASSERT_GT(lab, 0);
+    TourBoxes boxes;
+    TfmLaborwerte f(nullptr, db(), 5, true);
+    showBatch(f, lab);
+    QStringList offered;
+    // the emptied layout is not the next test's
+    const auto answered = kvguitest::ChoosersAnswered(false, {QStringLiteral("Anzeige Labardatei bearbeiten - Labordatei")}, &offered);
+    QAction *chooser = nullptr;
+    for (QAction *a : f.Grid()->View()->actions())
+        if (a->text() == QLatin1String("Anzeige Einstellen"))
+            chooser = a;
+    ASSERT_NE(chooser, nullptr);
+    chooser->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(offered.contains(QStringLiteral("FETT"))) << offered.join(QLatin1Char(' ')).toStdString();
+    for (const char *never : {"PROBE", "BATCHPROBE", "TOUR_ID", "LIEFERANT_ID", "AART", "BARCODE_KZEIT", "VFETT", "VKEIME_O1", "VMMENGE",
+                              "LAKT", "FFT_BKZ", "FEHLER", "UERGEBNIS", "LFDNR", "LIEF_MOLK", "MPROBE"})
+        EXPECT_FALSE(offered.contains(QLatin1String(never))) << never;
+    QStringList shown;
+    for (const kvui::TkvColumn &c : f.Grid()->Model()->Columns())
+        if (c.Visible)
+            shown << c.FieldName.toUpper();
+    for (const char *always : {"LFDNR", "LIEF_MOLK", "MPROBE"})
+        EXPECT_TRUE(shown.contains(QLatin1String(always))) << always << " in " << shown.join(QLatin1Char(' ')).toStdString();
+    EXPECT_FALSE(shown.contains(QStringLiteral("FETT"))) << shown.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_P(BatchEditorWindow, TheTourDialogsOpenInTheirLaboratoryDirection)
 {
     const int lab = importBatch();
     ASSERT_GT(lab, 0);
     TourBoxes boxes;
     TfmLaborwerte f(nullptr, db(), 5, true);
-    f.Load(lab, 0, true);
-    f.show();
-    QApplication::processEvents();
+    showBatch(f, lab);
     const int row = rowWithoutTour(f);
     ASSERT_GE(row, 0);
     select(f, {row}, "LIEF_MOLK");
@@ -219,9 +257,7 @@ TEST_P(BatchEditorWindow, FertigSeparatesTheSamplesWithoutTourAndThePartStays)
     // the separated part: marked, never deletable, finished without the question
     boxes.texts.clear();
     TfmLaborwerte f(nullptr, db(), 5, true);
-    f.Load(part, 0, true);
-    f.show();
-    QApplication::processEvents();
+    showBatch(f, part);
     EXPECT_TRUE(f.SeparatedPart());
     EXPECT_TRUE(kvguitest::ChildNamed<QLabel>(&f, "lGetrennterDatenteil")->isVisibleTo(&f));
     EXPECT_EQ(kvguitest::ChildNamed<QLabel>(&f, "lGetrennterDatenteil")->text(), QStringLiteral("zurückgestellte Labordaten"));
@@ -277,9 +313,7 @@ TEST_P(BatchEditorWindow, TrennenDetachesTheValuesOfASecondFile)
     exec(QStringLiteral("insert into KV_PROBE_AWERTE(ID,PROBE,BATCHPROBE,ART,WERT,JOB) values(gen_id(KV_PROBE_AWERTE,1),%1,%2,5,150000,0)").arg(p1).arg(bp2));
     TourBoxes boxes;
     TfmLaborwerte f(nullptr, db(), 5, true);
-    f.Load(lab, 0, true);
-    f.show();
-    QApplication::processEvents();
+    showBatch(f, lab);
     EXPECT_EQ(f.FooterText(QStringLiteral("ZELLEN")), QStringLiteral("150.000"));
     const int r1 = rowOf(f, "PROBE", p1);
     ASSERT_GE(r1, 0);
@@ -454,9 +488,7 @@ TEST_P(BatchEditorWindow, CancelMarksOfTheLoadRulesAreWrittenByFertigWithoutOthe
     TourBoxes boxes;
     boxes.answer = QStringLiteral("Nein");
     TfmLaborwerte f(nullptr, db(), 5, true);
-    f.Load(lab, 0, true);
-    f.show();
-    QApplication::processEvents();
+    showBatch(f, lab);
     const int r1 = rowOf(f, "PROBE", p1);
     ASSERT_GE(r1, 0);
     EXPECT_EQ(f.Grid()->Model()->RowValue(r1, QStringLiteral("P_BKZ")).toInt(), 6);

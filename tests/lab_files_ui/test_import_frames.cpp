@@ -13,6 +13,7 @@
 #include "lab/files/ui/fr_DatenTWagen.h"
 #include "lab/files/ui/kvFilesEntries.h"
 #include "lab/files/ui/lab_files_ui.h"
+#include "lab_files_ui/import_frames_db.h"
 #include "platform/core/kv_ansi.h"
 #include "platform/fb/kv_fb_statement.h"
 #include "platform/fb/kv_fb_transaction.h"
@@ -111,48 +112,6 @@ QStringList DriveDialogs(int count, const std::function<void(TfmLeer &, int)> &h
 }
 
 } // namespace
-
-class ImportFrames : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        fb_ = std::make_unique<FbDatabase>(FbMode::Embedded);
-        p_ = std::make_unique<ProductDb>(*fb_, freshProductDatabase(*fb_, QStringLiteral("frames")));
-        ASSERT_EQ(p_->open(), iboNone);
-        ini_ = std::make_unique<ThvsIniFile>(tmp_.file(QStringLiteral("settings.ini")));
-        kvTools::SetSettings(ini_.get());
-        QDir().mkpath(folder());
-        for (int k = 1; k <= kvConstPWert::KindCount; ++k)
-            if (kvConstPWert::Kinds[k - 1].Scan > 0 && kvConstPWert::DefaultScanCode(k) > 0)
-                p_->exec(QStringLiteral("update or insert into KV_SCHL_PWERT(ID,NAME,SCAN,SCANCODE,AKTIV,JOB) values(%1,'K%1',1,%2,1,0) matching(ID)")
-                             .arg(k).arg(kvConstPWert::DefaultScanCode(k)));
-        // the laboratory takes over fat, protein and cells: without kinds an analyser file is refused
-        p_->exec(QStringLiteral("insert into KV_PUEBERN(ID,ADRESSE,JOB) values(9001,1,0)"));
-        for (int k : {1, 2, 5})
-            p_->exec(QStringLiteral("insert into KV_PUEBERN_ART(ID,PUEBERN,ART,AKTIV,JOB) values(%1,9001,%2,1,0)").arg(9100 + k).arg(k));
-        saved_ = kvMessages::Presenter();
-    }
-    void TearDown() override
-    {
-        kvMessages::Presenter() = saved_;
-        kvTools::SetSettings(nullptr);
-        p_.reset();
-        fb_.reset();
-    }
-    QString folder() const { return tmp_.file(QStringLiteral("daten")); }
-    QString archive() const { return tmp_.file(QStringLiteral("archiv")); }
-    // today's folder of the kind below the archive, as a person reads it
-    QString archiveDay(const QString &kind) const
-    {
-        return QDir::toNativeSeparators(QDir(archive()).filePath(kind + QLatin1Char('/') + QDate::currentDate().toString(QStringLiteral("yyyy_MM_dd"))));
-    }
-
-    TempDir tmp_;
-    std::unique_ptr<FbDatabase> fb_;
-    std::unique_ptr<ProductDb> p_;
-    std::unique_ptr<ThvsIniFile> ini_;
-    kvMessages::TPresenter saved_;
-};
 
 TEST_F(ImportFrames, TankerWizardImportsAndListsRefusedFiles)
 {

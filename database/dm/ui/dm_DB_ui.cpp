@@ -128,6 +128,8 @@ QLineEdit *AddShownRow(QFormLayout *form, QWidget *parent, const QString &field,
 {
     auto *e = new QLineEdit(parent);
     e->setObjectName(QStringLiteral("ed") + field);
+    // filled by hand, not bound: it names its field as a bound editor does
+    e->setProperty("DataField", field);
     e->setReadOnly(true);
     e->setFocusPolicy(Qt::NoFocus);
     if (dmDB)

@@ -25,7 +25,8 @@ void SetReadOnlyStyle(QWidget *editor);
 void SetEditsReadOnly(const QList<QWidget *> &containers, const QList<QWidget *> &leaveOut, bool readOnly, bool styled);
 void SetContainerReadOnly(QWidget *container, const QList<QWidget *> &leaveOut, bool readOnly);
 // A row of the form with a read-only line edit "ed" + field that shows a value (no tab stop,
-// styled read-only while the data module runs); the edit is kept in `edits` under the field.
+// styled read-only while the data module runs, the field named in its property DataField); the
+// edit is kept in `edits` under the field.
 QLineEdit *AddShownRow(QFormLayout *form, QWidget *parent, const QString &field, const QString &caption,
                        QHash<QString, QLineEdit *> &edits);
 // Info, error, Yes/No and input boxes for kvMessages.

@@ -39,6 +39,7 @@ struct TInfoLabBatchBand {
     const char *Caption;
     const char *Field;  // value bands: the value field, with _BKZ and _BGR marks where they exist
     bool Key = false;   // a value that is a key
+    bool Marks = true;  // the sample view delivers its _BKZ and _BGR
 };
 const TInfoLabBatchBand kInfoLabBatchHeadBands[] = {
     {"Nr.", nullptr},         {"Molkerei", nullptr}, {"Tour", nullptr},  {"Probenahme", nullptr},
@@ -47,9 +48,9 @@ const TInfoLabBatchBand kInfoLabBatchHeadBands[] = {
 };
 const TInfoLabBatchBand kInfoLabBatchValueBands[] = {
     {"Fett", "FETT"},     {"Eiw.", "EIW"},       {"Lakt.", "LAKT_FFT"}, {"Zellzahl", "ZELLEN"}, {"Keimzahl", "KEIME_O"},
-    {"korr. Keimz.", "KEIME"}, {"IBC", "IBC"},   {"GPkt.", "GPKT"},     {"Fw", "FW"},           {"Hemm.", "HEMM", true},
+    {"korr. Keimz.", "KEIME"}, {"IBC", "IBC"},   {"GPkt.", "GPKT"},     {"Fw", "FW", false, false}, {"Hemm.", "HEMM", true},
     {"Harn.", "HARN"},    {"BS", "BS"},          {"Strept.", "STK"},    {"ZS", "ZS"},           {"pH", "PH"},
-    {"Temp.", "TEMP"},    {"Clost.", "CLOST"},   {"Coli.", "COLI"},     {"FFS", "FFS"},         {"Casein", "CASEIN"},
+    {"Temp.", "TEMP", false, false}, {"Clost.", "CLOST"},   {"Coli.", "COLI"},     {"FFS", "FFS"},         {"Casein", "CASEIN"},
 };
 constexpr int kInfoLabBatchFixedBands = 8; // "Nr." to "Barcode"
 // The sources of the combined lactose / fat-free column's marks: no columns of their own, but
@@ -90,10 +91,12 @@ kvui::TkvFieldTable infoLabBatchColumns()
         // the combined column's marks copy their source's texts
         const bool marks = f != QLatin1String("LAKT_FFT");
         t.push_back({.FieldName = f, .Caption = QStringLiteral("Wert"), .Width = 55, .Band = band, .Key = b.Key});
-        t.push_back({.FieldName = f + QStringLiteral("_BKZ"), .Caption = QStringLiteral("KZ"), .Width = 60, .Band = band,
-                     .Key = marks});
-        t.push_back({.FieldName = f + QStringLiteral("_BGR"), .Caption = QStringLiteral("GR"), .Width = 60, .Band = band,
-                     .Key = marks});
+        // foreign water and temperature carry no marks
+        const kvui::TkvEditorKind editor = b.Marks ? kvui::TkvEditorKind::Edit : kvui::TkvEditorKind::None;
+        t.push_back({.FieldName = f + QStringLiteral("_BKZ"), .Caption = QStringLiteral("KZ"), .Editor = editor, .Width = 60,
+                     .InGrid = b.Marks, .Band = band, .Key = marks});
+        t.push_back({.FieldName = f + QStringLiteral("_BGR"), .Caption = QStringLiteral("GR"), .Editor = editor, .Width = 60,
+                     .InGrid = b.Marks, .Band = band, .Key = marks});
         ++band;
     }
     for (kvui::TkvFieldDef &d : t)
@@ -174,6 +177,8 @@ TfmInfoLabBatch::TfmInfoLabBatch(QWidget *owner, kv::fb::Database &db) : TfmLeer
     for (const kvui::TkvFieldDef &d : Fields) {
         auto *e = new QLineEdit(pBatchKopf);
         e->setObjectName(QStringLiteral("ed") + d.FieldName);
+        // filled by hand (showKopf), named for what it shows
+        e->setProperty("DataField", d.FieldName);
         e->setReadOnly(true);
         KopfEdits.insert(d.FieldName, e);
         auto *l = new QLabel(d.Caption, pBatchKopf);

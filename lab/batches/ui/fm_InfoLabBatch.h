@@ -45,10 +45,10 @@ public:
     // "Anzeige einstellen" on the current tab's layout.
     void SetupAnzeige();
 
-private:
     static const kvui::TkvFieldTable Fields;   // head (qBatchKopf)
     static const kvui::TkvFieldTable Columns;  // grid (qLabBatch)
 
+private:
     kv::fb::Transaction Tr;
     ThvsFIBQuery qBatchKopf;
     ThvsFIBQuery qLabBatch;

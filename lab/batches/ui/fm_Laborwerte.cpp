@@ -44,16 +44,18 @@ const TkvValueBand kLaborwerteValueBands[] = {
 };
 constexpr int kLaborwerteFirstValueBand = 13;
 
+// The ids, the kind and the barcode's time mark are read with the rows but are no columns: the
+// layouts never show them.
 const kvui::TkvFieldTable kLaborwerteFields = TkvSampleGridForm::ValueBandColumns(
     {
-        {.FieldName = "PROBE", .Caption = "Probe", .Width = 50, .ReadOnly = true, .Band = 0},
+        {.FieldName = "PROBE", .Caption = "Probe", .Editor = TkvEditorKind::None, .Width = 50, .ReadOnly = true, .InGrid = false, .Band = 0},
         {.FieldName = "UERGEBNIS", .ReadOnly = true, .InGrid = false, .Band = 0},
         {.FieldName = "LFDNR", .Caption = "Nr.", .Width = 34, .ReadOnly = true, .Band = 0},
-        {.FieldName = "BATCHPROBE", .Caption = "Batchprobe", .Width = 55, .ReadOnly = true, .Band = 0},
+        {.FieldName = "BATCHPROBE", .Caption = "Batchprobe", .Editor = TkvEditorKind::None, .Width = 55, .ReadOnly = true, .InGrid = false, .Band = 0},
         {.FieldName = "B_STATUS", .Caption = "St.", .Width = 28, .ReadOnly = true, .Band = 0},
-        {.FieldName = "MOLKEREI_ID", .Caption = "Id", .Width = 40, .ReadOnly = true, .Band = 1},
+        {.FieldName = "MOLKEREI_ID", .Caption = "Id", .Editor = TkvEditorKind::None, .Width = 40, .ReadOnly = true, .InGrid = false, .Band = 1},
         {.FieldName = "MOLKEREI", .Caption = "Molkerei", .Width = 48, .ReadOnly = true, .Band = 1},
-        {.FieldName = "TOUR_ID", .Caption = "Id", .Width = 40, .ReadOnly = true, .Band = 2},
+        {.FieldName = "TOUR_ID", .Caption = "Id", .Editor = TkvEditorKind::None, .Width = 40, .ReadOnly = true, .InGrid = false, .Band = 2},
         {.FieldName = "TOUR", .Caption = "Tour", .Width = 38, .ReadOnly = true, .Band = 2},
         {.FieldName = "FAHRER", .Caption = "Fahrer", .Width = 40, .ReadOnly = true, .Band = 2},
         {.FieldName = "FAHRZEUG", .Caption = "Fahrzeug", .Width = 48, .ReadOnly = true, .Band = 2},
@@ -62,19 +64,19 @@ const kvui::TkvFieldTable kLaborwerteFields = TkvSampleGridForm::ValueBandColumn
         {.FieldName = "UDATUM", .Caption = "U-Datum", .Width = 62, .DisplayFormat = "dd.mm.yy", .ReadOnly = true, .Band = 4},
         {.FieldName = "MPROBE", .Caption = "MP", .Width = 28, .ReadOnly = true, .Band = 5},
         {.FieldName = "LIEF_MOLK", .Caption = "Mitgl.", .Width = 55, .Band = 5},
-        {.FieldName = "LIEFERANT_ID", .Caption = "Id", .Width = 40, .ReadOnly = true, .Band = 5},
+        {.FieldName = "LIEFERANT_ID", .Caption = "Id", .Editor = TkvEditorKind::None, .Width = 40, .ReadOnly = true, .InGrid = false, .Band = 5},
         {.FieldName = "ORG_LNR", .Caption = "Org. Nr.", .Width = 55, .ReadOnly = true, .Band = 5},
         {.FieldName = "LIEFERANT", .ReadOnly = true, .InGrid = false, .Band = 5},
-        {.FieldName = "AART", .Caption = "AArt", .Width = 34, .ReadOnly = true, .Band = 5},
+        {.FieldName = "AART", .Caption = "AArt", .Editor = TkvEditorKind::None, .Width = 34, .ReadOnly = true, .InGrid = false, .Band = 5},
         {.FieldName = "P_STATUS", .Caption = "St.", .Width = 40, .ReadOnly = true, .Band = 6},
         {.FieldName = "P_BKZ", .Caption = "KZ", .Width = 28, .Band = 6, .Key = true},
         {.FieldName = "P_BGR", .Caption = "GR", .Width = 28, .Band = 6, .Key = true},
         {.FieldName = "FEHLER", .Caption = "Fehler", .Width = 220, .ReadOnly = true, .Band = 7},
         {.FieldName = "BARCODE_ID", .ReadOnly = true, .InGrid = false, .Band = 8},
         {.FieldName = "BARCODE", .Caption = "Barcode", .Width = 70, .ReadOnly = true, .Band = 8},
-        {.FieldName = "BARCODE_KZEIT", .Caption = "KZ", .Width = 28, .ReadOnly = true, .Band = 8},
+        {.FieldName = "BARCODE_KZEIT", .Caption = "KZ", .Editor = TkvEditorKind::None, .Width = 28, .ReadOnly = true, .InGrid = false, .Band = 8},
         {.FieldName = "BATCH_TW", .Caption = "Batch-Tankwagen", .Width = 100, .ReadOnly = true, .Band = 9},
-        {.FieldName = "TWAGEN", .Caption = "Id", .Width = 40, .ReadOnly = true, .Band = 9},
+        {.FieldName = "TWAGEN", .Caption = "Id", .Editor = TkvEditorKind::None, .Width = 40, .ReadOnly = true, .InGrid = false, .Band = 9},
         {.FieldName = "PNR_TW", .Caption = "PNr-TW", .Width = 50, .ReadOnly = true, .Band = 10},
         {.FieldName = "VMMENGE", .Caption = "V", .Width = 55, .ReadOnly = true, .Band = 11},
         {.FieldName = "MMENGE", .Caption = "M-Menge", .Width = 60, .Band = 11},
@@ -84,17 +86,19 @@ const kvui::TkvFieldTable kLaborwerteFields = TkvSampleGridForm::ValueBandColumn
     },
     kLaborwerteFirstValueBand, kLaborwerteValueBands, {{"VKEIME_O2", "-3"}, {"VKEIME_O1", "-2"}, {"VKEIME_O", "-1"}});
 
+// the header row; its keys, kind and counts read with it are not shown (ID_HAUPT shows as the
+// label of a separated part)
 const kvui::TkvFieldTable kLaborwerteKopfFields = {
-    {.FieldName = "ID", .DataType = ftInteger, .Editor = TkvEditorKind::None},
-    {.FieldName = "ID_HAUPT", .DataType = ftInteger, .Editor = TkvEditorKind::None},
+    {.FieldName = "ID", .DataType = ftInteger, .Editor = TkvEditorKind::None, .InGrid = false},
+    {.FieldName = "ID_HAUPT", .DataType = ftInteger, .Editor = TkvEditorKind::None, .InGrid = false},
     {.FieldName = "BATCH_LABOR", .Caption = "Labordatei", .DataType = ftString, .Size = 30, .ReadOnly = true},
     {.FieldName = "UDATUM", .Caption = "U-Datum", .DataType = ftDate, .DisplayFormat = "dd.mm.yy", .ReadOnly = true},
     {.FieldName = "PROBEN_LAB", .Caption = "Anz. Proben", .DataType = ftInteger, .ReadOnly = true},
     {.FieldName = "BATCHLAB_S", .Caption = "Status", .DataType = ftInteger, .ReadOnly = true},
-    {.FieldName = "AART", .DataType = ftInteger, .Editor = TkvEditorKind::None},
-    {.FieldName = "OHNE_TW_PROBE", .DataType = ftInteger, .Editor = TkvEditorKind::None},
-    {.FieldName = "OHNE_AWERTE", .DataType = ftInteger, .Editor = TkvEditorKind::None},
-    {.FieldName = "PROBE_VERARBEITET", .DataType = ftInteger, .Editor = TkvEditorKind::None},
+    {.FieldName = "AART", .DataType = ftInteger, .Editor = TkvEditorKind::None, .InGrid = false},
+    {.FieldName = "OHNE_TW_PROBE", .DataType = ftInteger, .Editor = TkvEditorKind::None, .InGrid = false},
+    {.FieldName = "OHNE_AWERTE", .DataType = ftInteger, .Editor = TkvEditorKind::None, .InGrid = false},
+    {.FieldName = "PROBE_VERARBEITET", .DataType = ftInteger, .Editor = TkvEditorKind::None, .InGrid = false},
 };
 
 const kvui::TkvFieldTable kLaborwerteMProbeFields = TkvSampleGridForm::MProbeColumns({
@@ -138,6 +142,20 @@ TkvSampleGridSetup laborwerteSetup()
     // the first group's name is the one the settings have always had
     s.LayoutGroups = {QStringLiteral("Anzeige Labardatei bearbeiten - Labordatei"), QStringLiteral("Anzeige Labordatei bearbeiten - MProbe"),
                       QStringLiteral("Anzeige Labordatei bearbeiten - Fehler")};
+    // the ids, kind, barcode id and time mark, raw lactose and fat-free values and the previous
+    // values (those have a switch of their own) are no columns to choose; the row's number and
+    // supplier always show
+    s.NeverOffered = {"PROBE", "BATCHPROBE", "MOLKEREI_ID", "TWAGEN", "TOUR_ID", "LIEFERANT_ID", "AART", "BARCODE_ID",
+                      "BARCODE_KZEIT", "LAKT", "LAKT_BKZ", "LAKT_BGR", "FFT", "FFT_BKZ", "FFT_BGR", "UERGEBNIS", "FEHLER"};
+    // a previous value is "V" and its value's name, the older bacteria counts with a number after it
+    for (const kvui::TkvFieldDef &d : kLaborwerteFields) {
+        QString value = d.FieldName.mid(1);
+        while (!value.isEmpty() && value.back().isDigit())
+            value.chop(1);
+        if (d.FieldName.startsWith(QLatin1Char('V')) && kvui::FindFieldDef(kLaborwerteFields, value))
+            s.NeverOffered << d.FieldName;
+    }
+    s.AlwaysShown = {"LFDNR", "LIEF_MOLK", "MPROBE"};
     s.FocusField = QStringLiteral("BATCHPROBE");
     s.BarcodeSampleField = QStringLiteral("BATCHPROBE");
     s.BarcodeKind = 2;

@@ -37,15 +37,15 @@ using kvui::TkvEditorKind;
 const kvui::TkvFieldTable TfmErfFProben::AuswFields = {
     {.FieldName = "MOLKEREI", .Caption = "Molkerei", .DataType = ftInteger},
     {.FieldName = "ID", .Caption = "Lieferant", .DataType = ftInteger},
-    {.FieldName = "ID_SPERRE", .DataType = ftInteger, .Editor = TkvEditorKind::None},
-    {.FieldName = "Sperre", .Caption = "Liefersperre ab", .DataType = ftDate, .Editor = TkvEditorKind::None},
-    {.FieldName = "Bew_Monat", .DataType = ftDate, .Editor = TkvEditorKind::None},
+    {.FieldName = "ID_SPERRE", .DataType = ftInteger, .Editor = TkvEditorKind::None, .InGrid = false},
+    {.FieldName = "Sperre", .Caption = "Liefersperre ab", .DataType = ftDate, .Editor = TkvEditorKind::None, .InGrid = false},
+    {.FieldName = "Bew_Monat", .DataType = ftDate, .Editor = TkvEditorKind::None, .InGrid = false},
     {.FieldName = "N_ZZ", .Caption = "ZZ", .DataType = ftInteger, .Key = true},
     {.FieldName = "N_KZ", .Caption = "KZ", .DataType = ftInteger, .Key = true},
-    {.FieldName = "AART", .DataType = ftLargeint, .Editor = TkvEditorKind::None},
-    {.FieldName = "FREIGABE", .DataType = ftDate, .Editor = TkvEditorKind::None},
-    {.FieldName = "FREIGABE_DEL", .DataType = ftInteger, .Editor = TkvEditorKind::None},
-    {.FieldName = "LFreigabe", .DataType = ftDate, .Editor = TkvEditorKind::None},
+    {.FieldName = "AART", .DataType = ftLargeint, .Editor = TkvEditorKind::None, .InGrid = false},
+    {.FieldName = "FREIGABE", .DataType = ftDate, .Editor = TkvEditorKind::None, .InGrid = false},
+    {.FieldName = "FREIGABE_DEL", .DataType = ftInteger, .Editor = TkvEditorKind::None, .InGrid = false},
+    {.FieldName = "LFreigabe", .DataType = ftDate, .Editor = TkvEditorKind::None, .InGrid = false},
 };
 
 const kvui::TkvFieldTable TfmErfFProben::ProbenFields = {
@@ -87,6 +87,9 @@ TfmErfFProben::TfmErfFProben(kv::fb::Database &db, QWidget *owner) : TfmLeer(own
     edNZZ->setObjectName(QStringLiteral("edN_ZZ"));
     edNKZ = new QLineEdit(this);
     edNKZ->setObjectName(QStringLiteral("edN_KZ"));
+    // not bound (showLevels writes their texts), yet they show these fields
+    edNZZ->setProperty("DataField", QStringLiteral("N_ZZ"));
+    edNKZ->setProperty("DataField", QStringLiteral("N_KZ"));
     // the levels are the rating's: shown, not edited here, and no stop for Tab (passing through
     // selects and scrolls a long level out of its start)
     for (QLineEdit *e : {edNZZ, edNKZ}) {

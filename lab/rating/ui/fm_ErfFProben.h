@@ -26,6 +26,10 @@ class TkvGrid;
 class TfmErfFProben : public TfmLeer {
     Q_OBJECT
 public:
+    // memAusw, the samples' grid, and the entry (memFProbe_Add)
+    static const kvui::TkvFieldTable AuswFields;
+    static const kvui::TkvFieldTable ProbenFields;
+
     explicit TfmErfFProben(kv::fb::Database &db, QWidget *owner = nullptr);
     ~TfmErfFProben() override;
 
@@ -50,10 +54,6 @@ protected:
     void DoCloseQuery(bool &canClose) override;
 
 private:
-    // memAusw, the samples' grid, and the entry (memFProbe_Add)
-    static const kvui::TkvFieldTable AuswFields;
-    static const kvui::TkvFieldTable ProbenFields;
-
     kv::fb::Database &Db;
     kv::fb::Transaction Tr;
     TMemData memAusw;

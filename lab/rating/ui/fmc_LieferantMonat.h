@@ -24,6 +24,9 @@ class TkvMonthEdit;
 class TfmcLieferantMonat : public TfmLeer {
     Q_OBJECT
 public:
+    // The header's fields (memAusw).
+    static const kvui::TkvFieldTable Fields;
+
     explicit TfmcLieferantMonat(kv::fb::Database &db, QWidget *owner = nullptr);
     ~TfmcLieferantMonat() override;
 
@@ -48,9 +51,6 @@ public:
     void AuswLieferant();
 
 protected:
-    // The header's fields (memAusw).
-    static const kvui::TkvFieldTable Fields;
-
     kv::fb::Database &Db;
     kv::fb::Transaction Tr;
     TMemData memAusw;

@@ -33,6 +33,8 @@ public:
     int PlausiState(int row, const QString &field) const;
     // The user's stored layouts of this grid.
     static constexpr int kListenArt = 4;
+    // The overview's columns (qUErg).
+    static const kvui::TkvFieldTable Fields;
 
     // The result editor (created on first use, kept until the window closes; nullptr before).
     TfmUergBearb *Editor() const { return editor_.get(); }
@@ -44,9 +46,6 @@ protected:
     void UpdateActions() override;
 
 private:
-    // The overview's columns (qUErg).
-    static const kvui::TkvFieldTable Fields;
-
     TMemData qUErg;
     TDataSource dsUErg{&qUErg};
     kv::fb::Transaction TrSuche;

@@ -41,9 +41,10 @@ public:
     static constexpr int WM_FOCUS_BGR = 1447;
     bool event(QEvent *e) override;
 
-private:
     // Header (memErf) first, then the rows (memLiefUErg) from "Aktiv" on.
     static const kvui::TkvFieldTable Fields;
+
+private:
 
     std::unique_ptr<TUErgGruppe> Work;
     TMemData memErf;

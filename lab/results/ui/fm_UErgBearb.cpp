@@ -40,7 +40,7 @@ kvui::TkvFieldTable uergFields()
 {
     using kvui::TkvEditorKind;
     kvui::TkvFieldTable t = {
-        {.FieldName = "ID", .Caption = "ID", .DataType = ftInteger, .Editor = TkvEditorKind::None},
+        {.FieldName = "ID", .Caption = "ID", .DataType = ftInteger, .Editor = TkvEditorKind::None, .InGrid = false},
         {.FieldName = "MOLKEREI_ID", .Caption = "Molkerei", .DataType = ftInteger, .ReadOnly = true},
         {.FieldName = "LIEF_MOLK", .Caption = "Lieferant", .DataType = ftInteger, .ReadOnly = true},
         {.FieldName = "TOUR", .Caption = "Tour", .DataType = ftInteger, .ReadOnly = true},
@@ -50,7 +50,7 @@ kvui::TkvFieldTable uergFields()
         {.FieldName = "PZEIT", .Caption = "P-Zeit", .DataType = ftString, .Size = 5},
         {.FieldName = "UDATUM", .Caption = "U-Datum", .DataType = ftDate, .Editor = TkvEditorKind::Date, .Required = true, .DisplayFormat = "dd.mm.yy"},
         {.FieldName = "BARCODE", .Caption = "Barcode", .DataType = ftString, .Size = 8},
-        {.FieldName = "BARCODE_ID", .DataType = ftInteger, .Editor = TkvEditorKind::None},
+        {.FieldName = "BARCODE_ID", .DataType = ftInteger, .Editor = TkvEditorKind::None, .InGrid = false},
         {.FieldName = "P_BKZ", .Caption = "BKZ", .DataType = ftInteger, .ReadOnly = true, .Key = true},
         {.FieldName = "P_BGR", .Caption = "BGR", .DataType = ftInteger, .ReadOnly = true, .Key = true},
         {.FieldName = "MMENGE", .Caption = "M-Menge", .DataType = ftFloat, .Editor = TkvEditorKind::Number},

@@ -58,13 +58,13 @@ public:
     // The plausibility state of a value of the buffer (-1: none); its edit is coloured by it.
     int ValueState(const QString &field) const;
 
+    // The buffer's fields (memUerg): the sample's data, then every value with mark and reason.
+    static const kvui::TkvFieldTable Fields;
+
 protected:
     void DoCloseQuery(bool &canClose) override;
 
 private:
-    // The buffer's fields (memUerg): the sample's data, then every value with mark and reason.
-    static const kvui::TkvFieldTable Fields;
-
     TMemData memUerg;
     TDataSource srcUErg{&memUerg};
     kvui::TkvEditorRows Rows;

@@ -139,12 +139,15 @@ void dm_Probe::DrawDeviationCell(kvui::TkvGrid &grid, const TdmProbe &probe, std
 }
 
 TcxListenContainer *dm_Probe::StandardLayouts(QObject *owner, kvui::TkvGrid *grid, const QString &iniGroup, int firstKind,
-                                              const QStringList &alle, const QStringList &inh, const QStringList &keime, int layoutKind)
+                                              const QStringList &alle, const QStringList &inh, const QStringList &keime, int layoutKind,
+                                              const QStringList &neverOffered, const QStringList &alwaysShown)
 {
     auto *lc = new TcxListenContainer(owner);
     lc->GridView = grid;
     lc->StyleDefault = false;
     lc->IniGroup = iniGroup;
+    lc->DisableFields = neverOffered;
+    lc->EnableFields = alwaysShown;
     const std::pair<const char *, const QStringList *> lists[] = {{"Alle", &alle}, {"Inh.", &inh}, {"Keime", &keime}};
     int kind = firstKind;
     for (const auto &[caption, fields] : lists) {

@@ -33,9 +33,11 @@ int DeviationCellState(const TdmProbe &probe, bool laktose, const kvui::TkvGrid 
 // laktose tells what the LAKT_FFT columns show at the time of painting.
 void DrawDeviationCell(kvui::TkvGrid &grid, const TdmProbe &probe, std::function<bool()> laktose);
 // The editors' standard layouts of a grid: "Alle", "Inh." and "Keime" with the given fields as
-// program lists of the kinds from firstKind on, then the user's stored layouts of layoutKind.
+// program lists of the kinds from firstKind on, then the user's stored layouts of layoutKind. No
+// layout shows or offers neverOffered; every one shows alwaysShown, which is not offered either.
 TcxListenContainer *StandardLayouts(QObject *owner, kvui::TkvGrid *grid, const QString &iniGroup, int firstKind,
-                                    const QStringList &alle, const QStringList &inh, const QStringList &keime, int layoutKind);
+                                    const QStringList &alle, const QStringList &inh, const QStringList &keime, int layoutKind,
+                                    const QStringList &neverOffered = {}, const QStringList &alwaysShown = {});
 // The multiple-sample grid's layout: one list "Alle" of every column, then the user's stored
 // layouts of layoutKind.
 TcxListenContainer *AllColumnsLayout(QObject *owner, kvui::TkvGrid *grid, const QString &iniGroup, int layoutKind);

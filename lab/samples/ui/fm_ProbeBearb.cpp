@@ -58,30 +58,31 @@ constexpr TProbeBearbWert kProbeBearbWerte[] = {
 
 kvui::TkvFieldTable probeBearbFields()
 {
+    // the row's keys and links are carried, not shown (no editor, no column)
     kvui::TkvFieldTable t = {
-        {.FieldName = "PROBE", .DataType = ftInteger, .Editor = TkvEditorKind::None},
+        {.FieldName = "PROBE", .DataType = ftInteger, .Editor = TkvEditorKind::None, .InGrid = false},
         {.FieldName = "P_STATUS", .Caption = "St.", .DataType = ftInteger, .Editor = TkvEditorKind::None},
-        {.FieldName = "BATCHPROBE", .DataType = ftInteger, .Editor = TkvEditorKind::None},
-        {.FieldName = "LFDNR", .DataType = ftInteger, .Editor = TkvEditorKind::None, .ReadOnly = true},
+        {.FieldName = "BATCHPROBE", .DataType = ftInteger, .Editor = TkvEditorKind::None, .InGrid = false},
+        {.FieldName = "LFDNR", .DataType = ftInteger, .Editor = TkvEditorKind::None, .ReadOnly = true, .InGrid = false},
         {.FieldName = "MOLKEREI_ID", .Caption = "Molkerei", .DataType = ftInteger, .Editor = TkvEditorKind::None},
         {.FieldName = "LIEF_MOLK", .Caption = "Lieferant", .DataType = ftInteger, .Editor = TkvEditorKind::None},
-        {.FieldName = "LIEFERANT_ID", .DataType = ftInteger, .Editor = TkvEditorKind::None},
-        {.FieldName = "LIEFERANT", .DataType = ftInteger, .Editor = TkvEditorKind::None},
-        {.FieldName = "TWAGEN", .DataType = ftInteger, .Editor = TkvEditorKind::None},
-        {.FieldName = "TOUR_ID", .DataType = ftInteger, .Editor = TkvEditorKind::None},
-        {.FieldName = "TOUR", .DataType = ftSmallint, .Editor = TkvEditorKind::None},
-        {.FieldName = "BATCH_LABOR", .DataType = ftString, .Size = 40, .Editor = TkvEditorKind::None},
-        {.FieldName = "BATCHLAB", .DataType = ftInteger, .Editor = TkvEditorKind::None},
+        {.FieldName = "LIEFERANT_ID", .DataType = ftInteger, .Editor = TkvEditorKind::None, .InGrid = false},
+        {.FieldName = "LIEFERANT", .DataType = ftInteger, .Editor = TkvEditorKind::None, .InGrid = false},
+        {.FieldName = "TWAGEN", .DataType = ftInteger, .Editor = TkvEditorKind::None, .InGrid = false},
+        {.FieldName = "TOUR_ID", .DataType = ftInteger, .Editor = TkvEditorKind::None, .InGrid = false},
+        {.FieldName = "TOUR", .DataType = ftSmallint, .Editor = TkvEditorKind::None, .InGrid = false},
+        {.FieldName = "BATCH_LABOR", .DataType = ftString, .Size = 40, .Editor = TkvEditorKind::None, .InGrid = false},
+        {.FieldName = "BATCHLAB", .DataType = ftInteger, .Editor = TkvEditorKind::None, .InGrid = false},
         {.FieldName = "PDATUM", .Caption = "P-Datum", .DataType = ftDate, .Editor = TkvEditorKind::Date, .DisplayFormat = "dd.mm.yy"},
         {.FieldName = "PZEIT", .Caption = "P-Zeit", .DataType = ftTime, .DisplayFormat = "hh:nn", .EditFormat = "hh:nn"},
         {.FieldName = "UDATUM", .Caption = "U-Datum", .DataType = ftDate, .Editor = TkvEditorKind::Date, .DisplayFormat = "dd.mm.yy"},
         {.FieldName = "PNR_TW", .Caption = "P-Nr.", .DataType = ftInteger},
-        {.FieldName = "PNR_LAB", .DataType = ftInteger, .Editor = TkvEditorKind::None},
-        {.FieldName = "BARCODE_ID", .DataType = ftInteger, .Editor = TkvEditorKind::None},
+        {.FieldName = "PNR_LAB", .DataType = ftInteger, .Editor = TkvEditorKind::None, .InGrid = false},
+        {.FieldName = "BARCODE_ID", .DataType = ftInteger, .Editor = TkvEditorKind::None, .InGrid = false},
         {.FieldName = "BARCODE", .Caption = "Barcode", .DataType = ftString, .Size = 8},
         {.FieldName = "P_BKZ", .Caption = "BKZ", .DataType = ftSmallint, .Editor = TkvEditorKind::None, .Key = true},
         {.FieldName = "P_BGR", .Caption = "BGR", .DataType = ftSmallint, .Editor = TkvEditorKind::None, .Key = true},
-        {.FieldName = "AART", .DataType = ftInteger, .Editor = TkvEditorKind::None},
+        {.FieldName = "AART", .DataType = ftInteger, .Editor = TkvEditorKind::None, .InGrid = false},
     };
     const auto value = [&t](const QString &n, TFieldType type, bool companions, bool key = false) {
         const int kind = kvConstPWert::PWertByName(n, -1);
@@ -108,12 +109,12 @@ kvui::TkvFieldTable probeBearbFields()
     };
     for (const auto &w : werte)
         value(QString::fromLatin1(w.Name), w.Type, true, w.Key);
-    t.push_back({.FieldName = "MPROBE", .DataType = ftInteger, .Editor = TkvEditorKind::None, .ReadOnly = true});
+    t.push_back({.FieldName = "MPROBE", .DataType = ftInteger, .Editor = TkvEditorKind::None, .ReadOnly = true, .InGrid = false});
     t.push_back({.FieldName = "ORG_LNR", .Caption = "org.  Nr.", .DataType = ftInteger, .Editor = TkvEditorKind::None, .ReadOnly = true});
     // the corrected bacteria count is shown only; its reason is kept so that marking the whole
     // sample finds the companions of every filled value
     value(QStringLiteral("KEIME"), ftInteger, true);
-    t.push_back({.FieldName = "UERGEBNIS", .DataType = ftInteger, .Editor = TkvEditorKind::None});
+    t.push_back({.FieldName = "UERGEBNIS", .DataType = ftInteger, .Editor = TkvEditorKind::None, .InGrid = false});
     return t;
 }
 
@@ -200,6 +201,8 @@ void TfmProbeBearb::buildUi()
     edUDatum = named("UDATUM", "edUDatum");
     lOrg_LNr = new QLabel(head);
     lOrg_LNr->setObjectName(QStringLiteral("lOrg_LNr"));
+    // the field it shows, named as the data-aware editors name theirs
+    lOrg_LNr->setProperty("DataField", QStringLiteral("ORG_LNR"));
     mAnschrift = new QPlainTextEdit(head);
     mAnschrift->setObjectName(QStringLiteral("mAnschrift"));
     mAnschrift->setReadOnly(true);
@@ -323,6 +326,7 @@ void TfmProbeBearb::buildUi()
     pbgr->setObjectName(QStringLiteral("edP_BGR"));
     auto *pstatus = new QLineEdit(gbProbe);
     pstatus->setObjectName(QStringLiteral("edPStatus"));
+    pstatus->setProperty("DataField", QStringLiteral("P_STATUS"));
     editors_.insert(QStringLiteral("P_STATUS"), pstatus);
     pf->addRow(QStringLiteral("BKZ:"), pbkz);
     pf->addRow(QStringLiteral("BGR:"), pbgr);

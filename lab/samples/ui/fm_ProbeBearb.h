@@ -61,14 +61,14 @@ public:
     // The loaded row was changed since it was loaded or last written back.
     bool Modified() const { return modified_; }
 
+    // The buffer's fields (memProbe), in order.
+    static const kvui::TkvFieldTable Fields;
+
 protected:
     void DoCloseQuery(bool &canClose) override;
     void hideEvent(QHideEvent *e) override;
 
 private:
-    // The buffer's fields (memProbe), in order.
-    static const kvui::TkvFieldTable Fields;
-
     TdmProbe *ProbeModule;
     int Molkerei = -1;
     bool Loading = false;

@@ -186,7 +186,7 @@ void TkvSampleGridForm::Build()
     const std::array<QStringList, 3> fields = LayoutFields();
     for (int i = 0; i < 3; ++i)
         lcAnz_[i] = dm_Probe::StandardLayouts(this, grid_, setup_.LayoutGroups[i], setup_.FirstListKind, fields[0], fields[1], fields[2],
-                                              setup_.LayoutKinds[i]);
+                                              setup_.LayoutKinds[i], setup_.NeverOffered, setup_.AlwaysShown);
     lcAnzLiefMProbe_ = dm_Probe::AllColumnsLayout(this, vMProbe_, setup_.LayoutGroups.value(1), setup_.LayoutKinds[3]);
     ShowVorprobe(edVorprobe_->isChecked());
     ShowMehrfachproben(edMehrfachproben_->isChecked());
@@ -440,6 +440,8 @@ void TkvSampleGridForm::buildHeader(QBoxLayout *lay)
             auto *e = new QLineEdit(pKopf_);
             e->setObjectName(s.Name && *s.Name ? QString::fromLatin1(s.Name) : QStringLiteral("ed") + QString::fromLatin1(s.Field));
             e->setReadOnly(true);
+            // the field it shows, named as the data-aware editors name theirs
+            e->setProperty("DataField", QString::fromLatin1(s.Field));
             if (s.Width > 0)
                 e->setFixedWidth(s.Width);
             dm_DB_ui::SetReadOnlyStyle(e);

@@ -75,6 +75,8 @@ struct TkvSampleGridSetup {
     QStringList PlausiFields;                // coloured by the plausibility limits
     std::array<int, 4> LayoutKinds = {};     // per filter tab, then the multiple samples
     QStringList LayoutGroups;                // settings groups of the layouts per filter tab
+    QStringList NeverOffered;                // the layouts neither show nor offer these ...
+    QStringList AlwaysShown;                 // ... and always show these, not offered either
     QString FocusField;                      // a load focuses the row by this field
     QString BarcodeSampleField;              // the barcode search looks for this sample ...
     int BarcodeKind = 1;                     // ... of this kind
@@ -152,6 +154,8 @@ public:
     QString FooterText(const QString &field) const;
 
     int Id() const { return id_; } // the tour or file shown
+    // The editor's setup, its field tables among it.
+    const TkvSampleGridSetup &Setup() const { return setup_; }
     // Edits not yet written; the master-data base uses the same name.
     bool Modified() const { return modified_; }
     void SetModified(bool on) { modified_ = on; }

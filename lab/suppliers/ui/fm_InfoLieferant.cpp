@@ -102,7 +102,8 @@ kvui::TkvFieldTable uergColumns()
         {.FieldName = "P_BKZ", .Caption = "KZ", .Width = 30, .Band = 3, .Key = true},
         {.FieldName = "P_BGR", .Caption = "GR", .Width = 30, .Band = 3, .Key = true},
         {.FieldName = "BARCODE", .Caption = "Barcode", .Width = 70, .Band = 4},
-        {.FieldName = "PMONAT", .Caption = "Monat", .DisplayFormat = "mmmm yyyy", .InGrid = false},
+        // the history's grouping, never a column
+        {.FieldName = "PMONAT", .Caption = "Monat", .Editor = kvui::TkvEditorKind::None, .DisplayFormat = "mmmm yyyy", .InGrid = false},
     };
     int band = kInfoLiefFirstValueBand;
     for (const TInfoBand &b : kInfoLiefBands) {
@@ -170,14 +171,15 @@ TfmInfoLieferant *gInfoLieferant = nullptr;
 
 // ---- field tables ------------------------------------------------------------------------------
 
+// the statements' parameters; only the month has an edit
 const kvui::TkvFieldTable TfmInfoLieferant::AnzeigeFields = {
-    {.FieldName = "ID", .Caption = "Lieferant", .DataType = ftInteger},
-    {.FieldName = "MOLKEREI", .Caption = "Molkerei", .DataType = ftInteger},
-    {.FieldName = "LIEFERANT", .Caption = "Lieferant", .DataType = ftInteger},
+    {.FieldName = "ID", .Caption = "Lieferant", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::None, .InGrid = false},
+    {.FieldName = "MOLKEREI", .Caption = "Molkerei", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::None, .InGrid = false},
+    {.FieldName = "LIEFERANT", .Caption = "Lieferant", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::None, .InGrid = false},
     {.FieldName = "MONAT", .Caption = "Monat", .DataType = ftDate, .Editor = kvui::TkvEditorKind::Month},
-    {.FieldName = "MON_ANF", .Caption = "Monatsanfang", .DataType = ftDate},
-    {.FieldName = "MON_ENDE", .Caption = "Monatsende", .DataType = ftDate},
-    {.FieldName = "MON_VERLAUF", .Caption = "Monat Verlauf", .DataType = ftDate},
+    {.FieldName = "MON_ANF", .Caption = "Monatsanfang", .DataType = ftDate, .Editor = kvui::TkvEditorKind::None, .InGrid = false},
+    {.FieldName = "MON_ENDE", .Caption = "Monatsende", .DataType = ftDate, .Editor = kvui::TkvEditorKind::None, .InGrid = false},
+    {.FieldName = "MON_VERLAUF", .Caption = "Monat Verlauf", .DataType = ftDate, .Editor = kvui::TkvEditorKind::None, .InGrid = false},
 };
 
 const kvui::TkvFieldTable TfmInfoLieferant::KopfFields = {
@@ -692,6 +694,8 @@ void TfmInfoLieferant::buildHeader(QWidget *parent, QVBoxLayout *lay)
         auto *e = new QLineEdit(kopf);
         e->setObjectName(QStringLiteral("ed") + name);
         e->setReadOnly(true);
+        // the field it shows, named as the data-aware editors name theirs
+        e->setProperty("DataField", name);
         Edits.insert(name, e);
         return e;
     };
@@ -759,6 +763,7 @@ void TfmInfoLieferant::buildHeader(QWidget *parent, QVBoxLayout *lay)
     bar->addWidget(new QLabel(QStringLiteral("Monat"), this));
     edMonat = new kvui::TkvMonthEdit(this);
     edMonat->setObjectName(QStringLiteral("edMonat"));
+    edMonat->setProperty("DataField", QStringLiteral("MONAT"));
     edMonat->setMaximumWidth(80);
     connect(edMonat, &kvui::TkvMonthEdit::monthChanged, this, kvui::Slot([this](const QDate &m) {
                 if (m.isValid() && m != monat_)
@@ -969,6 +974,7 @@ void TfmInfoLieferant::buildBewertungPage()
         auto *e = new QLineEdit(gbBewertung);
         e->setObjectName(QStringLiteral("ed") + qs(n));
         e->setReadOnly(true);
+        e->setProperty("DataField", qs(n));
         Edits.insert(qs(n), e);
         sg->addWidget(e, 1, c++);
     }
@@ -995,6 +1001,7 @@ void TfmInfoLieferant::buildBewertungPage()
             const QString name = qs(prefix) + qs(s);
             e->setObjectName(QStringLiteral("ed") + name);
             e->setReadOnly(true);
+            e->setProperty("DataField", name);
             Edits.insert(name, e);
             ng->addWidget(e, r, col++);
             if (qstrcmp(s, "_AKT_MW") == 0)
@@ -1074,6 +1081,7 @@ void TfmInfoLieferant::buildAdressePage()
             auto *e = new QLineEdit(parent);
             e->setObjectName(QStringLiteral("ed") + prefix + n);
             e->setReadOnly(true);
+            e->setProperty("DataField", n);
             Edits.insert(prefix + n, e);
             h->addWidget(e, n == QLatin1String("PLZ") || n == QLatin1String("PFACH_PLZ") ? 1 : 3);
         }

@@ -77,13 +77,6 @@ public:
     // opening: paging keeps what was read).
     int KeyTextLookups() const;
 
-protected:
-    void DoAfterCreate() override;
-    void DoCloseQuery(bool &canClose) override;
-    // Ctrl alone with "+" or "-" (main keys and keypad) where no shortcut took the key
-    void keyPressEvent(QKeyEvent *e) override;
-
-private:
     // memAnzeige, the master of every statement of the window
     static const kvui::TkvFieldTable AnzeigeFields;
     // the header and address edits (qLieferant, qPostAdr) and the rating summary (qBewert)
@@ -99,6 +92,13 @@ private:
     static const kvui::TkvFieldTable LSperreColumns;
     static const kvui::TkvFieldTable BriefColumns;
 
+protected:
+    void DoAfterCreate() override;
+    void DoCloseQuery(bool &canClose) override;
+    // Ctrl alone with "+" or "-" (main keys and keypad) where no shortcut took the key
+    void keyPressEvent(QKeyEvent *e) override;
+
+private:
     kv::fb::Transaction Tr;
     TMemData memAnzeige;
     TDataSource srcWer{&memAnzeige};

@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 
 const kvui::TkvFieldTable TfmFindBarcode::Fields = {
-    {.FieldName = "BARCODE_ID", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::None},
+    {.FieldName = "BARCODE_ID", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::None, .InGrid = false},
     {.FieldName = "BARCODE", .Caption = "Barcode", .DataType = ftString, .Size = 8, .Width = 90, .Required = true},
     {.FieldName = "Tour", .Caption = "Tankwagentour", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::CheckBox,
      .CheckedValue = 1, .UncheckedValue = 0},

@@ -160,6 +160,8 @@ TfmInfoTour::TfmInfoTour(QWidget *owner, kv::fb::Database &db) : TfmLeer(owner),
     for (const kvui::TkvFieldDef &d : Fields) {
         auto *e = new QLineEdit(pKopf);
         e->setObjectName(QStringLiteral("ed") + d.FieldName);
+        // named like a bound editor: the edit shows that field
+        e->setProperty("DataField", d.FieldName);
         e->setReadOnly(true);
         e->setFocusPolicy(Qt::NoFocus);
         KopfEdits.insert(d.FieldName, e);

@@ -37,10 +37,10 @@ public:
     // Prints the tour with the chosen list of the tab's list kind (design: the layout editor).
     void Print(bool design);
 
-private:
     static const kvui::TkvFieldTable Fields;  // header (qTourKopf)
     static const kvui::TkvFieldTable Columns; // grid (qTour)
 
+private:
     kv::fb::Transaction Tr;
     ThvsFIBQuery qTourKopf;
     ThvsFIBQuery qTour;

@@ -26,11 +26,11 @@ using kvui::TkvEditorKind;
 const kvui::TkvFieldTable TfmprobeAuswaehlen::Fields = {
     {.FieldName = "MOLKEREI", .Caption = "Molkerei", .DataType = ftInteger, .ReadOnly = true},
     {.FieldName = "BATCH_TW", .Caption = "Batch-Tankwagen", .DataType = ftString, .Size = 30, .ReadOnly = true},
-    {.FieldName = "TOUR", .Caption = "Auswahl Tour", .DataType = ftInteger, .Editor = TkvEditorKind::None},
+    {.FieldName = "TOUR", .Caption = "Auswahl Tour", .DataType = ftInteger, .Editor = TkvEditorKind::None, .InGrid = false},
     {.FieldName = "TOUR_NR", .Caption = "Tour", .DataType = ftInteger, .ReadOnly = true},
     {.FieldName = "VPDATUM", .Caption = "P-Datum", .DataType = ftDate, .DisplayFormat = "dd.mm.yy", .ReadOnly = true},
-    {.FieldName = "BPDATUM", .DataType = ftDateTime, .Editor = TkvEditorKind::None},
-    {.FieldName = "BATCHLAB", .Caption = "Auswahl Labordatei", .DataType = ftInteger, .Editor = TkvEditorKind::None},
+    {.FieldName = "BPDATUM", .DataType = ftDateTime, .Editor = TkvEditorKind::None, .InGrid = false},
+    {.FieldName = "BATCHLAB", .Caption = "Auswahl Labordatei", .DataType = ftInteger, .Editor = TkvEditorKind::None, .InGrid = false},
     {.FieldName = "BATCH_LABOR", .Caption = "Labordatei", .DataType = ftString, .Size = 30, .ReadOnly = true},
     {.FieldName = "UDATUM", .Caption = "U-Datum", .DataType = ftDate, .DisplayFormat = "dd.mm.yy", .ReadOnly = true},
 };
@@ -45,7 +45,8 @@ const kvui::TkvFieldTable TfmprobeAuswaehlen::ProbenFields = {
     {.FieldName = "UDATUM", .Caption = "U-Datum", .Width = 70, .DisplayFormat = "dd.mm.yy"},
     {.FieldName = "AART", .Caption = "Analyseart", .Width = 200},
     {.FieldName = "MMENGE", .Caption = "M-Menge", .Width = 80, .DisplayFormat = "#,##0.0"},
-    {.FieldName = "BARCODE", .Caption = "Barcode", .Width = 80},
+    // only samples without barcode are offered: neither mode shows it
+    {.FieldName = "BARCODE", .Caption = "Barcode", .Editor = TkvEditorKind::None, .Width = 80, .InGrid = false},
 };
 
 TfmprobeAuswaehlen::TfmprobeAuswaehlen(QWidget *owner, kv::fb::Database &db, int job, kv::fb::Transaction *transaction)

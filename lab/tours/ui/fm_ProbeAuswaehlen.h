@@ -41,10 +41,10 @@ public:
     // The sample the current row was joined with by "Auswählen" (0: none).
     int ChosenId() const { return chosenId_; }
 
-private:
     static const kvui::TkvFieldTable Fields;       // memSetup
     static const kvui::TkvFieldTable ProbenFields; // qProben (the columns of both modes)
 
+private:
     bool laborMode_ = true;
     int sampleId_ = 0;
     int listId_ = 0;

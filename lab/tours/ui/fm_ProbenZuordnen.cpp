@@ -72,20 +72,21 @@ private:
 } // namespace
 
 const kvui::TkvFieldTable TfmProbenZuordnen::Fields = {
-    {.FieldName = "TWAGEN", .DataType = ftInteger, .Editor = TkvEditorKind::None},
+    {.FieldName = "TWAGEN", .DataType = ftInteger, .Editor = TkvEditorKind::None, .InGrid = false},
     {.FieldName = "BATCH_TW", .Caption = "Batch-Tankwagen", .DataType = ftString, .Size = 30, .ReadOnly = true},
-    {.FieldName = "TOUR", .DataType = ftInteger, .Editor = TkvEditorKind::None},
+    {.FieldName = "TOUR", .DataType = ftInteger, .Editor = TkvEditorKind::None, .InGrid = false},
     {.FieldName = "TOUR_NR", .Caption = "Tour", .DataType = ftInteger, .ReadOnly = true},
-    {.FieldName = "TOUR_S", .Caption = "Status", .DataType = ftInteger, .ReadOnly = true},
+    // the tour's head data the first page leaves out
+    {.FieldName = "TOUR_S", .Caption = "Status", .DataType = ftInteger, .Editor = TkvEditorKind::None, .ReadOnly = true, .InGrid = false},
     {.FieldName = "PDATUM", .Caption = "P-Datum", .DataType = ftString, .Size = 30, .ReadOnly = true},
-    {.FieldName = "VPDATUM", .DataType = ftDateTime, .Editor = TkvEditorKind::None, .DisplayFormat = "dd.mm.yy"},
-    {.FieldName = "BPDATUM", .DataType = ftDateTime, .Editor = TkvEditorKind::None, .DisplayFormat = "dd.mm.yy"},
+    {.FieldName = "VPDATUM", .DataType = ftDateTime, .Editor = TkvEditorKind::None, .DisplayFormat = "dd.mm.yy", .InGrid = false},
+    {.FieldName = "BPDATUM", .DataType = ftDateTime, .Editor = TkvEditorKind::None, .DisplayFormat = "dd.mm.yy", .InGrid = false},
     {.FieldName = "UDATUM", .Caption = "U-Datum", .DataType = ftDate, .DisplayFormat = "dd.mm.yy", .ReadOnly = true},
-    {.FieldName = "FAHRER", .Caption = "Fahrer", .DataType = ftInteger, .ReadOnly = true},
-    {.FieldName = "FAHRZEUG", .Caption = "Fahrzeug", .DataType = ftInteger, .ReadOnly = true},
+    {.FieldName = "FAHRER", .Caption = "Fahrer", .DataType = ftInteger, .Editor = TkvEditorKind::None, .ReadOnly = true, .InGrid = false},
+    {.FieldName = "FAHRZEUG", .Caption = "Fahrzeug", .DataType = ftInteger, .Editor = TkvEditorKind::None, .ReadOnly = true, .InGrid = false},
     {.FieldName = "MOLKEREI", .Caption = "Molkerei", .DataType = ftInteger, .ReadOnly = true},
-    {.FieldName = "PROBEN_TW", .Caption = "Anz. Proben", .DataType = ftInteger, .ReadOnly = true},
-    {.FieldName = "BATCHLAB", .DataType = ftInteger, .Editor = TkvEditorKind::None},
+    {.FieldName = "PROBEN_TW", .Caption = "Anz. Proben", .DataType = ftInteger, .Editor = TkvEditorKind::None, .ReadOnly = true, .InGrid = false},
+    {.FieldName = "BATCHLAB", .DataType = ftInteger, .Editor = TkvEditorKind::None, .InGrid = false},
     {.FieldName = "BATCH_LABOR", .Caption = "Batch-Labor", .DataType = ftString, .Size = 30, .ReadOnly = true},
     {.FieldName = "BATCHLAB_AART", .Caption = "Analyseart", .DataType = ftLargeint, .ReadOnly = true},
 };

@@ -40,10 +40,10 @@ public:
     void AuswLabBatch();
     void AuswTour();
 
-private:
     static const kvui::TkvFieldTable Fields;       // memSetup
     static const kvui::TkvFieldTable ProbenFields; // memProben
 
+private:
     bool TWMode = true;
     int Aktiv = 0; // ticked rows at the last count
     kv::fb::Transaction *Transaction = nullptr;

@@ -23,11 +23,12 @@ public:
     QDate MinPDatum() const;
     bool Bereinigt() const { return done_; }
 
+    static const kvui::TkvFieldTable Fields;
+
 protected:
     void DoCloseQuery(bool &canClose) override;
 
 private:
-    static const kvui::TkvFieldTable Fields;
     ThvsWizard *Wizard;
     ThvsWizardPage *wpDatum;
     ThvsWizardPage *wpErgebnis;

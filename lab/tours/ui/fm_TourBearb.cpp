@@ -75,25 +75,27 @@ const kvui::TkvFieldTable kTourBearbFields = TkvSampleGridForm::ValueBandColumns
     },
     kTourBearbFirstValueBand, kTourBearbValueBands, {{"VKEIME_O", "V"}, {"VKEIME_O1", "V"}, {"VKEIME_O2", "V"}});
 
+// the header row; its keys and the sampling days read for the caption are not shown
 const kvui::TkvFieldTable kTourBearbKopfFields = {
-    {.FieldName = "ID", .DataType = ftInteger, .Editor = TkvEditorKind::None},
-    {.FieldName = "TWAGEN", .DataType = ftInteger, .Editor = TkvEditorKind::None},
+    {.FieldName = "ID", .DataType = ftInteger, .Editor = TkvEditorKind::None, .InGrid = false},
+    {.FieldName = "TWAGEN", .DataType = ftInteger, .Editor = TkvEditorKind::None, .InGrid = false},
     {.FieldName = "BATCH_TW", .Caption = "Batch-Tankwagen", .DataType = ftString, .Size = 30, .ReadOnly = true},
-    {.FieldName = "TOUR", .DataType = ftInteger, .Editor = TkvEditorKind::None},
+    {.FieldName = "TOUR", .DataType = ftInteger, .Editor = TkvEditorKind::None, .InGrid = false},
     {.FieldName = "TOUR_NR", .Caption = "Tour", .DataType = ftInteger, .ReadOnly = true},
     {.FieldName = "TOUR_S", .Caption = "Status", .DataType = ftInteger, .ReadOnly = true},
     {.FieldName = "PDATUM", .Caption = "P-Datum", .DataType = ftString, .Size = 30, .ReadOnly = true},
-    {.FieldName = "VPDATUM", .DataType = ftDateTime, .Editor = TkvEditorKind::None},
-    {.FieldName = "BPDATUM", .DataType = ftDateTime, .Editor = TkvEditorKind::None},
+    {.FieldName = "VPDATUM", .DataType = ftDateTime, .Editor = TkvEditorKind::None, .InGrid = false},
+    {.FieldName = "BPDATUM", .DataType = ftDateTime, .Editor = TkvEditorKind::None, .InGrid = false},
     {.FieldName = "UDATUM", .Caption = "U-Datum", .DataType = ftDate, .DisplayFormat = "dd.mm.yy", .ReadOnly = true},
     {.FieldName = "FAHRER", .Caption = "Fahrer", .DataType = ftInteger, .ReadOnly = true},
     {.FieldName = "FAHRZEUG", .Caption = "Fahrzeug", .DataType = ftInteger, .ReadOnly = true},
     {.FieldName = "MOLKEREI", .Caption = "Molkerei", .DataType = ftInteger, .Editor = TkvEditorKind::None},
-    {.FieldName = "MOLKEREI_NR", .Caption = "Molkerei", .DataType = ftInteger, .ReadOnly = true},
+    // the dairy shows through its search box, number and short name
+    {.FieldName = "MOLKEREI_NR", .Caption = "Molkerei", .DataType = ftInteger, .Editor = TkvEditorKind::None, .ReadOnly = true, .InGrid = false},
     {.FieldName = "PROBEN_TW", .Caption = "Anz. Proben", .DataType = ftInteger, .ReadOnly = true},
-    {.FieldName = "BATCHLAB", .DataType = ftInteger, .Editor = TkvEditorKind::None},
+    {.FieldName = "BATCHLAB", .DataType = ftInteger, .Editor = TkvEditorKind::None, .InGrid = false},
     {.FieldName = "BATCH_LABOR", .Caption = "Labordatei", .DataType = ftString, .Size = 30, .ReadOnly = true},
-    {.FieldName = "BATCHLAB_S", .DataType = ftInteger, .Editor = TkvEditorKind::None},
+    {.FieldName = "BATCHLAB_S", .DataType = ftInteger, .Editor = TkvEditorKind::None, .InGrid = false},
 };
 
 const kvui::TkvFieldTable kTourBearbMProbeFields = TkvSampleGridForm::MProbeColumns({

@@ -33,9 +33,9 @@ const QString kNeuerLieferant = QStringLiteral("Neuer Lieferant");
 
 const kvui::TkvFieldTable TfmTourNeu::Fields = {
     {.FieldName = "MOLKEREI", .Caption = "Molkerei", .DataType = ftInteger, .Editor = TkvEditorKind::None, .Required = true},
-    {.FieldName = "TWAGEN", .DataType = ftInteger, .Editor = TkvEditorKind::None},
+    {.FieldName = "TWAGEN", .DataType = ftInteger, .Editor = TkvEditorKind::None, .InGrid = false},
     {.FieldName = "BATCH_TW", .Caption = "Batch-Tankwagen", .DataType = ftString, .Size = 30, .Width = 200, .ReadOnly = true},
-    {.FieldName = "TOUR", .DataType = ftInteger, .Editor = TkvEditorKind::None},
+    {.FieldName = "TOUR", .DataType = ftInteger, .Editor = TkvEditorKind::None, .InGrid = false},
     {.FieldName = "TOUR_NR", .Caption = "Tour-Nr.", .DataType = ftInteger, .Editor = TkvEditorKind::Number, .Width = 60,
      .Required = true},
     {.FieldName = "PDatum", .Caption = "P-Datum", .DataType = ftDate, .Editor = TkvEditorKind::Date, .Required = true,

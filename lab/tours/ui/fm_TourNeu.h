@@ -44,13 +44,13 @@ public:
     void LieferantAusw();
     void SetSortierung(int index);
 
+    static const kvui::TkvFieldTable Fields;       // memSetup
+    static const kvui::TkvFieldTable ProbenFields; // memProben
+
 protected:
     void DoCloseQuery(bool &canClose) override;
 
 private:
-    static const kvui::TkvFieldTable Fields;       // memSetup
-    static const kvui::TkvFieldTable ProbenFields; // memProben
-
     kv::fb::Transaction Tr;
     TMemData memSetup;
     TDataSource dsSetup;

@@ -44,7 +44,7 @@ protected:
     void DoCloseQuery(bool &canClose) override;
     void DoClose() override;
 
-private:
+public:
     static inline const kvui::TkvFieldTable Fields = {
         {.FieldName = "ID", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::None, .InGrid = false},
         {.FieldName = "NAME", .Caption = "Name", .DataType = ftString, .Size = 10, .Width = 90, .Required = true},
@@ -63,6 +63,7 @@ private:
         {.FieldName = "GUID", .DataType = ftString, .Size = 38, .Editor = kvui::TkvEditorKind::None, .InGrid = false},
     };
 
+private:
     kv::fb::Transaction Tr;
     TMemData qListe;
     TDataSource dsListe;

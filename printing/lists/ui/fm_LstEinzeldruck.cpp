@@ -85,17 +85,17 @@ TfmLstEinzeldruck::TfmLstEinzeldruck(QWidget *owner) : TfmLeer(owner), Tr(dmDB->
     setWindowTitle(QStringLiteral("Liste für Einzeldruck"));
     Fields = {
         {.FieldName = "LISTE", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::None},
-        {.FieldName = "NAME", .DataType = ftString, .Size = 10, .Editor = kvui::TkvEditorKind::None},
-        {.FieldName = "TXT", .DataType = ftString, .Size = 100, .Editor = kvui::TkvEditorKind::None},
+        {.FieldName = "NAME", .DataType = ftString, .Size = 10, .Editor = kvui::TkvEditorKind::None, .InGrid = false},
+        {.FieldName = "TXT", .DataType = ftString, .Size = 100, .Editor = kvui::TkvEditorKind::None, .InGrid = false},
         {.FieldName = "TYP", .DataType = ftSmallint, .Editor = kvui::TkvEditorKind::None},
-        {.FieldName = "AUSW_EBENE", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::None},
+        {.FieldName = "AUSW_EBENE", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::None, .InGrid = false},
         {.FieldName = "ADRESSE", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::None},
         {.FieldName = "LIEF_MOLK", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::None},
         {.FieldName = "VDATUM", .Caption = "Monat", .DataType = ftDate, .Editor = kvui::TkvEditorKind::None},
         {.FieldName = "BDATUM", .Caption = "bis", .DataType = ftDate, .Editor = kvui::TkvEditorKind::None},
-        {.FieldName = "ADRESSE_NR", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::None},
-        {.FieldName = "FAX", .DataType = ftString, .Size = 20, .Editor = kvui::TkvEditorKind::None},
-        {.FieldName = "EMAIL", .DataType = ftString, .Size = 50, .Editor = kvui::TkvEditorKind::None},
+        {.FieldName = "ADRESSE_NR", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::None, .InGrid = false},
+        {.FieldName = "FAX", .DataType = ftString, .Size = 20, .Editor = kvui::TkvEditorKind::None, .InGrid = false},
+        {.FieldName = "EMAIL", .DataType = ftString, .Size = 50, .Editor = kvui::TkvEditorKind::None, .InGrid = false},
     };
     kvui::CreateFields(Fields, memAusw);
     memAusw.Open();
@@ -125,6 +125,9 @@ TfmLstEinzeldruck::TfmLstEinzeldruck(QWidget *owner) : TfmLeer(owner), Tr(dmDB->
         Tr.commitIfActive();
         l->addRow(QStringLiteral("Liste"), cbListe);
         auto *g = new QGroupBox(wpListe);
+        // the pick list and the level group write LISTE and TYP; named as the bound editors name theirs
+        cbListe->setProperty("DataField", QStringLiteral("LISTE"));
+        g->setProperty("DataField", QStringLiteral("TYP"));
         auto *gl = new QVBoxLayout(g);
         rbMolkerei = new QRadioButton(QStringLiteral("&Molkerei"), g);
         rbLieferant = new QRadioButton(QStringLiteral("&Lieferant"), g);

@@ -56,6 +56,8 @@ public:
     void SetLieferant(int liefMolk);
     void SearchSupplier(); // the supplier search button
     void ShowSupplierInfo();
+    // the selection's fields, as the window made them
+    const kvui::TkvFieldTable &FieldTable() const { return Fields; }
 
 private:
     kvui::TkvFieldTable Fields;

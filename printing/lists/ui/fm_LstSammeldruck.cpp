@@ -136,9 +136,9 @@ TfmLstSammeldruck::TfmLstSammeldruck(QWidget *owner) : TfmLeer(owner), Tr(dmDB->
         {.FieldName = "MONAT", .Caption = "Monat", .DataType = ftDate, .Editor = kvui::TkvEditorKind::Month, .Required = true,
          .DisplayFormat = "mm\"/\"yy"},
         {.FieldName = "ADRESSE", .Caption = "Molkerei", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::None},
-        {.FieldName = "ADRESSE_NR", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::None},
-        {.FieldName = "FAX", .DataType = ftString, .Size = 20, .Editor = kvui::TkvEditorKind::None},
-        {.FieldName = "EMAIL", .DataType = ftString, .Size = 50, .Editor = kvui::TkvEditorKind::None},
+        {.FieldName = "ADRESSE_NR", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::None, .InGrid = false},
+        {.FieldName = "FAX", .DataType = ftString, .Size = 20, .Editor = kvui::TkvEditorKind::None, .InGrid = false},
+        {.FieldName = "EMAIL", .DataType = ftString, .Size = 50, .Editor = kvui::TkvEditorKind::None, .InGrid = false},
     };
     kvui::CreateFields(Fields, memAusw);
     memAusw.Open();
@@ -165,6 +165,8 @@ TfmLstSammeldruck::TfmLstSammeldruck(QWidget *owner) : TfmLeer(owner), Tr(dmDB->
         auto *l = new QFormLayout(wpAdresse);
         edAdresse = new QComboBox(wpAdresse);
         edAdresse->setObjectName(QStringLiteral("edAdresse"));
+        // the pick list writes ADRESSE; named as the bound editors name theirs
+        edAdresse->setProperty("DataField", QStringLiteral("ADRESSE"));
         l->addRow(QStringLiteral("Molkerei"), edAdresse);
         l->addRow(QStringLiteral("Monat"), rows.Editor("MONAT"));
         mAnschrift = new QPlainTextEdit(wpAdresse);

@@ -52,6 +52,8 @@ public:
     void SetLevel(int level);
     void Print(int versand);
     QList<int> ChosenLists() const;
+    // the selection's fields, as the window made them
+    const kvui::TkvFieldTable &FieldTable() const { return Fields; }
 
 private:
     kvui::TkvFieldTable Fields;

@@ -31,7 +31,6 @@ public:
     const std::vector<kvLieferBriefe::TDueLetter> &DueLetters() const { return due_; }
     int Created() const { return created_; }
 
-private:
     static inline const kvui::TkvFieldTable AuswFields = {
         {.FieldName = "ID", .Caption = "Lieferant", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::None},
         {.FieldName = "MOLKEREI", .Caption = "Molkerei", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::None},
@@ -67,6 +66,8 @@ private:
          .Summary = kvui::TkvColumn::skSum, .SummaryFormat = "0"},
         {.FieldName = "INDEX", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::None, .InGrid = false},
     };
+
+private:
     kv::fb::Transaction Tr;
     TMemData memAusw, memWBriefe, memIBriefe, memLiefBriefe;
     TDataSource dsAusw, dsWBriefe, dsIBriefe, dsLiefBriefe;

@@ -27,7 +27,6 @@ public:
     int Kinds() const;
     int Created() const { return created_; }
 
-private:
     static inline const kvui::TkvFieldTable Fields = {
         {.FieldName = "DRUCKJOB", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::None, .InGrid = false},
         {.FieldName = "ERSTELLUNG", .Caption = "Erstellung", .DataType = ftDateTime, .Editor = kvui::TkvEditorKind::None,
@@ -41,6 +40,7 @@ private:
          .Band = 3},
     };
 
+private:
     kv::fb::Transaction Tr;
     TMemData qDrJob;
     TDataSource dsDrJob;

@@ -20,15 +20,15 @@
 #include <QVBoxLayout>
 
 const kvui::TkvFieldTable TfmErfMolkWechsel::Fields = {
-    {.FieldName = "ID", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::None},
+    {.FieldName = "ID", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::None, .InGrid = false},
     {.FieldName = "MOLKEREI", .Caption = "neue Molkerei", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::None},
     {.FieldName = "NUMMER", .Caption = "neue Lieferantennummer", .DataType = ftInteger,
      .Editor = kvui::TkvEditorKind::Number, .Width = 80, .Required = true},
     {.FieldName = "MONAT", .Caption = "ab Monat", .DataType = ftDate, .Editor = kvui::TkvEditorKind::Month, .Width = 80},
-    {.FieldName = "OLDMOLKEREI", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::None},
-    {.FieldName = "OLDNUMMER", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::None},
-    {.FieldName = "OLDANMELDUNG", .DataType = ftDate, .Editor = kvui::TkvEditorKind::None},
-    {.FieldName = "OLDABMELDUNG", .DataType = ftDate, .Editor = kvui::TkvEditorKind::None},
+    {.FieldName = "OLDMOLKEREI", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::None, .InGrid = false},
+    {.FieldName = "OLDNUMMER", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::None, .InGrid = false},
+    {.FieldName = "OLDANMELDUNG", .DataType = ftDate, .Editor = kvui::TkvEditorKind::None, .InGrid = false},
+    {.FieldName = "OLDABMELDUNG", .DataType = ftDate, .Editor = kvui::TkvEditorKind::None, .InGrid = false},
 };
 
 bool fm_ErfMolkWechsel::Execute(kv::fb::Transaction &tr, int membership)

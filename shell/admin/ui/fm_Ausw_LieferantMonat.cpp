@@ -58,6 +58,8 @@ TfmAusw_LieferantMonat::TfmAusw_LieferantMonat(kv::fb::Database &db, int user, Q
     mAnschrift->setMaximumHeight(80);
     edMonat = new TkvMonatEingabe(this);
     edMonat->setObjectName(QStringLiteral("edMonat"));
+    // kept in step with Monat by hand rather than bound, yet it shows that field
+    edMonat->setProperty("DataField", QStringLiteral("Monat"));
 
     memSuch.FieldByName(QStringLiteral("ID"))->OnChange = [this](TField &) { membershipValidated(); };
     memSuch.FieldByName(QStringLiteral("MOLKEREI"))->OnChange = [this](TField &) { dairyValidated(); };

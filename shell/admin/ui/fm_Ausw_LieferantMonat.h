@@ -19,6 +19,8 @@ class TkvMonatEingabe;
 class TfmAusw_LieferantMonat : public TfmLeer {
     Q_OBJECT
 public:
+    static const kvui::TkvFieldTable Fields;
+
     TfmAusw_LieferantMonat(kv::fb::Database &db, int user, QWidget *owner = nullptr);
     ~TfmAusw_LieferantMonat() override;
 
@@ -37,8 +39,6 @@ protected:
     void DoCloseQuery(bool &canClose) override;
 
 private:
-    static const kvui::TkvFieldTable Fields;
-
     kv::fb::Database &Db;
     kv::fb::Transaction Tr;
     ThvsMemTable memSuch;

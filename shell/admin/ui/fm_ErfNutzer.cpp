@@ -90,6 +90,8 @@ TfmErfNutzer::TfmErfNutzer(kv::fb::Database &db, QWidget *owner)
     connect(btnLoeschen, &QPushButton::clicked, this, [this] { kvui::Guarded([this] { NutzerLoeschen(); }); });
 
     auto *rechte = new QGroupBox(QStringLiteral(" Nutzerrechte "), this);
+    // its buttons write RECHTE and showRights follows it, rather than a binding
+    rechte->setProperty("DataField", QStringLiteral("RECHTE"));
     rgRechte = new QButtonGroup(this);
     auto *rl = new QVBoxLayout(rechte);
     int value = 1;

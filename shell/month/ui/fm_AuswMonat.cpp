@@ -36,6 +36,8 @@ TfmAusw_Monat::TfmAusw_Monat(QWidget *owner) : TfmLeer(owner)
     memAnzeige.Append();
     edMonat = new TkvMonatEingabe(this);
     edMonat->KalenderEinfachKlick = true;
+    // kept in step with Monat by hand rather than bound, yet it shows that field
+    edMonat->setProperty("DataField", QStringLiteral("Monat"));
     connect(edMonat, &TkvMonatEingabe::monatChanged, this, [this](const QDate &m) {
         if (syncing_)
             return;

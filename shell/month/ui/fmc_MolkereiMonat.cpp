@@ -37,6 +37,8 @@ TfmcMolkereiMonat::TfmcMolkereiMonat(kv::fb::Database &db, QWidget *owner) : Tfm
     edMolkerei->setObjectName(QStringLiteral("edMolkerei"));
     edMonat = new TkvMonatEingabe(this);
     edMonat->setObjectName(QStringLiteral("edMonat"));
+    // kept in step with MONAT by hand rather than bound, yet it shows that field
+    edMonat->setProperty("DataField", QStringLiteral("MONAT"));
     mAnschrift = new QPlainTextEdit(this);
     mAnschrift->setObjectName(QStringLiteral("mAnschrift"));
     mAnschrift->setReadOnly(true);

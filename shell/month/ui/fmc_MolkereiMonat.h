@@ -24,6 +24,9 @@ class Database;
 class TfmcMolkereiMonat : public TfmLeer {
     Q_OBJECT
 public:
+    // The dairy and the month (memAusw).
+    static const kvui::TkvFieldTable Fields;
+
     explicit TfmcMolkereiMonat(kv::fb::Database &db, QWidget *owner = nullptr);
     ~TfmcMolkereiMonat() override;
 
@@ -41,8 +44,6 @@ public:
     void Abbrechen();   // discard after asking, or close with cancel
 
 protected:
-    static const kvui::TkvFieldTable Fields;
-
     kv::fb::Database &Db;
     kv::fb::Transaction Tr;
     TMemData memAusw;

@@ -19,7 +19,7 @@
 
 // Band 0 "Hintergrund", band 1 "Schrift".
 const kvui::TkvFieldTable TfrAnzeige::Fields = {
-    {.FieldName = "ID", .DataType = ftInteger, .InGrid = false},
+    {.FieldName = "ID", .DataType = ftInteger, .Editor = kvui::TkvEditorKind::None, .InGrid = false},
     {.FieldName = "NAME", .Caption = "Name", .DataType = ftString, .Size = 60, .Width = 330, .ReadOnly = true},
     {.FieldName = "AKTIV", .Caption = "Aktiv", .DataType = ftBoolean, .Editor = kvui::TkvEditorKind::CheckBox, .Width = 45},
     {.FieldName = "FARBE_HG_DEFAULT", .Caption = "Vorgabe", .DataType = ftBoolean, .Editor = kvui::TkvEditorKind::CheckBox,

@@ -7,16 +7,25 @@
 #include <QListWidget>
 #include <QVBoxLayout>
 
-const kvui::TkvFieldTable TfrEinstAdresse::Fields = {
-    {.FieldName = "KURZ", .Caption = "Kurzname"},       {.FieldName = "ANREDE", .Caption = "Anrede"},
-    {.FieldName = "NAME1", .Caption = "Name1"},         {.FieldName = "NAME2", .Caption = "Name2"},
-    {.FieldName = "NAME3", .Caption = "Name3"},         {.FieldName = "STRASSE", .Caption = "Straße"},
-    {.FieldName = "ORTSTEIL", .Caption = "Ortsteil"},   {.FieldName = "PLZ", .Caption = "Plz"},
-    {.FieldName = "ORT", .Caption = "Ort"},             {.FieldName = "LAND", .Caption = "Land"},
-    {.FieldName = "KREIS", .Caption = "Kreis"},         {.FieldName = "ANSPRECH", .Caption = "Ansprechpartner"},
-    {.FieldName = "TEL1", .Caption = "Telefon1"},       {.FieldName = "TEL2", .Caption = "Telefon2"},
-    {.FieldName = "FAX", .Caption = "Fax"},             {.FieldName = "EMAIL", .Caption = "eMail"},
-};
+// The address editors' fields, each an item of the check list by its caption: the page edits
+// whether a field is required, never a field's value, so none has an editor or a column here.
+const kvui::TkvFieldTable TfrEinstAdresse::Fields = [] {
+    kvui::TkvFieldTable fields = {
+        {.FieldName = "KURZ", .Caption = "Kurzname"},       {.FieldName = "ANREDE", .Caption = "Anrede"},
+        {.FieldName = "NAME1", .Caption = "Name1"},         {.FieldName = "NAME2", .Caption = "Name2"},
+        {.FieldName = "NAME3", .Caption = "Name3"},         {.FieldName = "STRASSE", .Caption = "Straße"},
+        {.FieldName = "ORTSTEIL", .Caption = "Ortsteil"},   {.FieldName = "PLZ", .Caption = "Plz"},
+        {.FieldName = "ORT", .Caption = "Ort"},             {.FieldName = "LAND", .Caption = "Land"},
+        {.FieldName = "KREIS", .Caption = "Kreis"},         {.FieldName = "ANSPRECH", .Caption = "Ansprechpartner"},
+        {.FieldName = "TEL1", .Caption = "Telefon1"},       {.FieldName = "TEL2", .Caption = "Telefon2"},
+        {.FieldName = "FAX", .Caption = "Fax"},             {.FieldName = "EMAIL", .Caption = "eMail"},
+    };
+    for (kvui::TkvFieldDef &f : fields) {
+        f.Editor = kvui::TkvEditorKind::None;
+        f.InGrid = false;
+    }
+    return fields;
+}();
 
 TfrEinstAdresse::TfrEinstAdresse(QWidget *owner) : TfrcEinstellungen(owner), Tr(dmDB->db, this, QStringLiteral("Tr"))
 {

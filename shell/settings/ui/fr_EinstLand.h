@@ -24,6 +24,8 @@ class TkvMonthEdit;
 class TfrEinstLand : public TfrcEinstellungen {
     Q_OBJECT
 public:
+    static const kvui::TkvFieldTable Fields;
+
     explicit TfrEinstLand(QWidget *owner = nullptr);
     ~TfrEinstLand() override;
 
@@ -42,8 +44,6 @@ public:
     void UpdateActions();
 
 private:
-    static const kvui::TkvFieldTable Fields;
-
     kv::fb::Transaction Tr;
     TkvEditQuery qBLand, qBL_MW, qBL_LSperre;
     // the choices of the mean rules' kind and mean kind

@@ -33,6 +33,8 @@ TfrFirebirdServer::TfrFirebirdServer(QWidget *owner) : TfrcEinstellungen(owner)
             auto *ed = new QLineEdit(gb);
             ed->setReadOnly(true);
             ed->setObjectName(f.FieldName);
+            // the version it shows, named as a data-aware editor names its field
+            ed->setProperty("DataField", f.FieldName);
             edits_.insert(f.FieldName, ed);
             form->addRow(f.Caption, ed);
         }

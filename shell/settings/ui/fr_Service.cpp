@@ -28,6 +28,8 @@ TfrService::TfrService(QWidget *owner) : TfrcEinstellungen(owner)
         auto *ed = new QLineEdit(this);
         ed->setReadOnly(true);
         ed->setObjectName(f.FieldName);
+        // the folder it shows, named as a data-aware editor names its field
+        ed->setProperty("DataField", f.FieldName);
         auto *btn = new QToolButton(this);
         btn->setText(QStringLiteral("…"));
         btn->setToolTip(QStringLiteral("Öffnen"));

@@ -33,6 +33,8 @@ TfrVerzeichnisse::TfrVerzeichnisse(QWidget *owner) : TfrcEinstellungen(owner)
     for (const kvui::TkvFieldDef &f : Fields) {
         auto *box = new kvui::TkvFolderBox(this);
         box->setObjectName(f.FieldName);
+        // the setting it shows, named as a data-aware editor names its field
+        box->setProperty("DataField", f.FieldName);
         boxes_.insert(f.FieldName, box);
         form->addRow(f.Caption, box);
     }
