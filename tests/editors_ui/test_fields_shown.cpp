@@ -5,6 +5,7 @@
 #include "shell_settings/settings_db.h"
 
 #include "platform/ui/kv_fields_shown.h"
+#include "database/dm/ui/kvSKlasseColumns.h"
 #include "shell/addresses/ui/fm_ErfInfoEmpf.h"
 #include "shell/addresses/ui/fm_ErfLieferant.h"
 #include "shell/addresses/ui/fm_ErfMolkerei.h"
@@ -33,6 +34,10 @@ public:
 
 using WindowCase = kvguitest::TFieldsWindow<FieldsShown>;
 
+// the laboratory page's S-class grids
+const kvui::TkvFieldTable kLaborKlassen = kvSKlasseColumns::Klassen(kvSKlasseColumns::TGrid::Labor);
+const kvui::TkvFieldTable kLaborParameter = kvSKlasseColumns::Parameter(kvSKlasseColumns::TGrid::Labor);
+
 template <class T>
 std::shared_ptr<QWidget> addressEditor(int id)
 {
@@ -58,7 +63,7 @@ const WindowCase kWindows[] = {
          QApplication::processEvents();
          return dlg;
      },
-     {&TfrLabor::Fields}},
+     {&TfrLabor::Fields, &kLaborKlassen, &kLaborParameter}},
 };
 
 TEST_P(FieldsShown, EveryFieldOfAWindowsTableIsOnAPageOrMarkedHidden)

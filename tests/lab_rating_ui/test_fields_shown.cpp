@@ -3,6 +3,7 @@
 // (no editor and no grid column).
 #include "rating_db.h"
 
+#include "lab/rating/ui/fm_AuswBewertung.h"
 #include "lab/rating/ui/fm_ErfBewStatus.h"
 #include "lab/rating/ui/fm_ErfFProben.h"
 #include "platform/ui/kv_fields_shown.h"
@@ -41,6 +42,13 @@ const WindowCase kWindows[] = {
          return f;
      },
      {&TfmErfFProben::AuswFields, &TfmErfFProben::ProbenFields}},
+    {"Bewertung durchführen",
+     [](FieldsShown &) {
+         auto f = std::make_shared<TfmAuswBewertung>(dmDB->db);
+         f->PresetMonat();
+         return kvguitest::Shown(f);
+     },
+     {&TfmcLieferantMonat::Fields}},
 };
 
 TEST_P(FieldsShown, EveryFieldOfAWindowsTableIsOnAPageOrMarkedHidden)

@@ -99,7 +99,7 @@ Opener groupEntry(int mode)
 }
 
 const WindowCase kWindows[] = {
-    {"U-Ergebnisse", overviewWithAllColumns, {&TfmErfUErgebnis::Fields}},
+    {"U-Ergebnisse", overviewWithAllColumns, {&TfmcLieferantMonat::Fields, &TfmErfUErgebnis::Fields}},
     {"U-Ergebnis bearbeiten", editorOnResult, {&TfmUergBearb::Fields}},
     {.window = "Tour - Korrektur / Tour - Erfassung Hemmstoff", .open = groupEntry(1), .tables = {&TfmUErgBearb_Gr::Fields}, .reopened = {groupEntry(5)}},
     {"Export Zusatzanalysedatei",

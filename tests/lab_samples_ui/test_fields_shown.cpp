@@ -4,6 +4,7 @@
 // over FFT instead of lactose) shows a field in either. The sample grid's tables are the ones the
 // tour editor sets; it is opened with its pre-sample columns and its multiple samples shown.
 #include "lab/samples/dm_Probe.h"
+#include "lab/samples/ui/fm_BKZ_setzen.h"
 #include "lab/samples/ui/fm_ProbeBearb.h"
 #include "lab/tours/ui/fm_TourBearb.h"
 #include "lab_tours_ui/tours_ui_db.h"
@@ -85,6 +86,17 @@ struct SampleEditorOnTour {
 using FieldsWindowCase = kvguitest::TFieldsWindow<FieldsShown>;
 
 const FieldsWindowCase kFieldsWindows[] = {
+    // a value's mark: its value shows beside the mark and reason
+    {"Bearbeitungskennzeichen setzen",
+     [](FieldsShown &t) {
+         auto f = std::make_shared<TfmBKZ_setzen>(t.db());
+         TAWertKZRec fat;
+         fat.PWert = 1;
+         fat.Wert = QStringLiteral("4,10");
+         f->SetRec(fat);
+         return kvguitest::Shown(f);
+     },
+     {&TfmBKZ_setzen::Fields}},
     {"Probe bearbeiten",
      [](FieldsShown &t) -> std::shared_ptr<QWidget> {
          auto on = std::make_shared<SampleEditorOnTour>(t);

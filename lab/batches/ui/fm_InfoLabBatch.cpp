@@ -56,8 +56,10 @@ constexpr int kInfoLabBatchFixedBands = 8; // "Nr." to "Barcode"
 // The sources of the combined lactose / fat-free column's marks: no columns of their own, but
 // their texts are the combined column's.
 const kvui::TkvFieldTable kInfoLabBatchLaktFFTMarks = {
-    {.FieldName = "LAKT_BKZ", .ReadOnly = true, .Key = true}, {.FieldName = "LAKT_BGR", .ReadOnly = true, .Key = true},
-    {.FieldName = "FFT_BKZ", .ReadOnly = true, .Key = true},  {.FieldName = "FFT_BGR", .ReadOnly = true, .Key = true},
+    {.FieldName = "LAKT_BKZ", .Editor = kvui::TkvEditorKind::None, .ReadOnly = true, .InGrid = false, .Key = true},
+    {.FieldName = "LAKT_BGR", .Editor = kvui::TkvEditorKind::None, .ReadOnly = true, .InGrid = false, .Key = true},
+    {.FieldName = "FFT_BKZ", .Editor = kvui::TkvEditorKind::None, .ReadOnly = true, .InGrid = false, .Key = true},
+    {.FieldName = "FFT_BGR", .Editor = kvui::TkvEditorKind::None, .ReadOnly = true, .InGrid = false, .Key = true},
 };
 constexpr int kInfoLabBatchLaktBand = int(std::size(kInfoLabBatchHeadBands)) + 2;
 

@@ -18,21 +18,19 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
 // the caller's mark, the reason chosen here and the value they are for
-const kvui::TkvFieldTable kFields = {
+const kvui::TkvFieldTable TfmBKZ_setzen::Fields = {
     {.FieldName = "BKZ", .DataType = ftSmallint, .Key = true},
     {.FieldName = "BGR", .DataType = ftSmallint, .Key = true},
     {.FieldName = "Spalte", .Caption = "Wert", .DataType = ftString, .Size = 40},
 };
-} // namespace
 
 TfmBKZ_setzen::TfmBKZ_setzen(kv::fb::Database &db, QWidget *owner) : TfmLeer(owner), Tr(db, this, QStringLiteral("Tr"))
 {
     setObjectName(QStringLiteral("fmBKZ_setzen"));
     setWindowTitle(QStringLiteral("Bearbeitungskennzeichen setzen"));
     setProperty("helpKeyword", QStringLiteral("bearbeitungskennzeichen_setzen"));
-    kvui::CreateFields(kFields, memKZ_GR);
+    kvui::CreateFields(Fields, memKZ_GR);
     memKZ_GR.BeforePost = [this](TDataSet &ds) {
         if (ds.FieldByName(QStringLiteral("BGR"))->IsNull())
             RaiseInputError(QStringLiteral("Eingabe Bearbeitungsgrund fehlt!"));
@@ -43,7 +41,7 @@ TfmBKZ_setzen::TfmBKZ_setzen(kv::fb::Database &db, QWidget *owner) : TfmLeer(own
 
     sbBKZ.SetDatabase(&db, &Tr);
     sbBKZ.SetDataSet(&memKZ_GR);
-    hvsFIBSearchBox_ui::AddKeyFields(sbBKZ, kFields, TKVSchlAnzeige::saKurznameText);
+    hvsFIBSearchBox_ui::AddKeyFields(sbBKZ, Fields, TKVSchlAnzeige::saKurznameText);
     const auto key = [this](const QString &field) {
         QWidget *e = hvsFIBSearchBox_ui::CreateEdit(*sbBKZ.ItemOf(field), &srcKZ_GR, this);
         e->setObjectName(QStringLiteral("ed") + field);
@@ -57,6 +55,8 @@ TfmBKZ_setzen::TfmBKZ_setzen(kv::fb::Database &db, QWidget *owner) : TfmLeer(own
 
     edSpalte = new QLineEdit(this);
     edSpalte->setObjectName(QStringLiteral("edSpalte"));
+    // filled by SetRec rather than bound, yet it shows that field
+    edSpalte->setProperty("DataField", QStringLiteral("Spalte"));
     edSpalte->setReadOnly(true);
     edSpalte->setFocusPolicy(Qt::NoFocus);
     dm_DB_ui::SetReadOnlyStyle(edSpalte);

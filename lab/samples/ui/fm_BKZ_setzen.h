@@ -8,6 +8,7 @@
 #include "platform/data/kv_datasource.h"
 #include "platform/data/kv_memdata.h"
 #include "platform/fb/kv_fb_transaction.h"
+#include "platform/ui/kv_fieldtable.h"
 
 class QLabel;
 class QLineEdit;
@@ -22,6 +23,9 @@ class TkvGrid;
 class TfmBKZ_setzen : public TfmLeer {
     Q_OBJECT
 public:
+    // the record of the mark (memKZ_GR)
+    static const kvui::TkvFieldTable Fields;
+
     explicit TfmBKZ_setzen(kv::fb::Database &db, QWidget *owner = nullptr);
     ~TfmBKZ_setzen() override;
 
