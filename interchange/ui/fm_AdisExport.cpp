@@ -102,8 +102,8 @@ TfmAdisExport::TfmAdisExport(kv::fb::Database &db, int mode, QWidget *owner) : T
     auto *gTyp = new QGroupBox(QStringLiteral("Auswahl"), wpAuswEbene);
     auto *gWas = new QGroupBox(QStringLiteral("Daten"), wpAuswEbene);
     // the radio groups are set by hand (SetEbene, SetDatenart): their boxes name the fields they show
-    gTyp->setProperty("DataField", QStringLiteral("AuswEbene"));
-    gWas->setProperty("DataField", QStringLiteral("ExpDatenart"));
+    kvui::ShowsField(gTyp, QStringLiteral("AuswEbene"));
+    kvui::ShowsField(gWas, QStringLiteral("ExpDatenart"));
     rgTyp = new QButtonGroup(this);
     rgWas = new QButtonGroup(this);
     auto *lTyp = new QVBoxLayout(gTyp);
@@ -169,7 +169,7 @@ TfmAdisExport::TfmAdisExport(kv::fb::Database &db, int mode, QWidget *owner) : T
     period->addStretch(1);
     cgAdisausgabe = new QGroupBox(QStringLiteral("Ausgabe"), wpParameter);
     cgAdisausgabe->setObjectName(QStringLiteral("cgAdisausgabe"));
-    cgAdisausgabe->setProperty("DataField", QStringLiteral("ADIS_AUSG"));
+    kvui::ShowsField(cgAdisausgabe, QStringLiteral("ADIS_AUSG"));
     cbEndgueltig = new QCheckBox(QStringLiteral("nur endgültige Bewertungen"), cgAdisausgabe);
     cbAdressen = new QCheckBox(QStringLiteral("mit Lieferantenadressen"), cgAdisausgabe);
     auto *lg = new QVBoxLayout(cgAdisausgabe);

@@ -13,6 +13,7 @@
 #include "platform/ui/kv_datamodel.h"
 
 #include <QStringList>
+#include <QWidget>
 
 // Field tables leave the members they do not name at their defaults on purpose; g++ 12 would warn
 // about each of them in every window that includes this header.
@@ -100,6 +101,10 @@ private:
     QHash<QString, QWidget *> editors_;
     QList<QWidget *> order_;
 };
+
+// For a widget the window fills by hand rather than binding (a month input, a read-only head, a
+// group of buttons): names the field it shows, as a bound editor names its DataField.
+inline void ShowsField(QWidget *widget, const QString &fieldName) { widget->setProperty("DataField", fieldName); }
 
 // Makes an editor per field that has one, labelled with its caption (the label's buddy), bound
 // to the source; the layout is not yet placed (the caller adds it where it belongs).

@@ -3,6 +3,7 @@
 #include "foundation/ui/HVS_StrDlg.h"
 #include "foundation/ui/hvsCX_Tools.h"
 #include "foundation/ui/hvsCxListe.h"
+#include "platform/ui/kv_fieldtable.h"
 
 #include <QApplication>
 #include <QFormLayout>
@@ -129,7 +130,7 @@ QLineEdit *AddShownRow(QFormLayout *form, QWidget *parent, const QString &field,
     auto *e = new QLineEdit(parent);
     e->setObjectName(QStringLiteral("ed") + field);
     // filled by hand, not bound: it names its field as a bound editor does
-    e->setProperty("DataField", field);
+    kvui::ShowsField(e, field);
     e->setReadOnly(true);
     e->setFocusPolicy(Qt::NoFocus);
     if (dmDB)

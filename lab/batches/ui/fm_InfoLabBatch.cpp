@@ -180,7 +180,7 @@ TfmInfoLabBatch::TfmInfoLabBatch(QWidget *owner, kv::fb::Database &db) : TfmLeer
         auto *e = new QLineEdit(pBatchKopf);
         e->setObjectName(QStringLiteral("ed") + d.FieldName);
         // filled by hand (showKopf), named for what it shows
-        e->setProperty("DataField", d.FieldName);
+        kvui::ShowsField(e, d.FieldName);
         e->setReadOnly(true);
         KopfEdits.insert(d.FieldName, e);
         auto *l = new QLabel(d.Caption, pBatchKopf);

@@ -88,8 +88,8 @@ TfmErfFProben::TfmErfFProben(kv::fb::Database &db, QWidget *owner) : TfmLeer(own
     edNKZ = new QLineEdit(this);
     edNKZ->setObjectName(QStringLiteral("edN_KZ"));
     // not bound (showLevels writes their texts), yet they show these fields
-    edNZZ->setProperty("DataField", QStringLiteral("N_ZZ"));
-    edNKZ->setProperty("DataField", QStringLiteral("N_KZ"));
+    kvui::ShowsField(edNZZ, QStringLiteral("N_ZZ"));
+    kvui::ShowsField(edNKZ, QStringLiteral("N_KZ"));
     // the levels are the rating's: shown, not edited here, and no stop for Tab (passing through
     // selects and scrolls a long level out of its start)
     for (QLineEdit *e : {edNZZ, edNKZ}) {

@@ -44,7 +44,7 @@ TfmcLieferantMonat::TfmcLieferantMonat(kv::fb::Database &db, QWidget *owner) : T
     edMonat = new kvui::TkvMonthEdit(this);
     edMonat->setObjectName(QStringLiteral("edMonat"));
     // kept in step with Monat by SetMonat rather than bound, yet it shows that field
-    edMonat->setProperty("DataField", QStringLiteral("Monat"));
+    kvui::ShowsField(edMonat, QStringLiteral("Monat"));
     mAnschrift = new QPlainTextEdit(this);
     mAnschrift->setObjectName(QStringLiteral("mAnschrift"));
     mAnschrift->setReadOnly(true);

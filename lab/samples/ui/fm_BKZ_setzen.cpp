@@ -56,7 +56,7 @@ TfmBKZ_setzen::TfmBKZ_setzen(kv::fb::Database &db, QWidget *owner) : TfmLeer(own
     edSpalte = new QLineEdit(this);
     edSpalte->setObjectName(QStringLiteral("edSpalte"));
     // filled by SetRec rather than bound, yet it shows that field
-    edSpalte->setProperty("DataField", QStringLiteral("Spalte"));
+    kvui::ShowsField(edSpalte, QStringLiteral("Spalte"));
     edSpalte->setReadOnly(true);
     edSpalte->setFocusPolicy(Qt::NoFocus);
     dm_DB_ui::SetReadOnlyStyle(edSpalte);

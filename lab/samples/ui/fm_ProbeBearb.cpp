@@ -202,7 +202,7 @@ void TfmProbeBearb::buildUi()
     lOrg_LNr = new QLabel(head);
     lOrg_LNr->setObjectName(QStringLiteral("lOrg_LNr"));
     // the field it shows, named as the data-aware editors name theirs
-    lOrg_LNr->setProperty("DataField", QStringLiteral("ORG_LNR"));
+    kvui::ShowsField(lOrg_LNr, QStringLiteral("ORG_LNR"));
     mAnschrift = new QPlainTextEdit(head);
     mAnschrift->setObjectName(QStringLiteral("mAnschrift"));
     mAnschrift->setReadOnly(true);
@@ -326,7 +326,7 @@ void TfmProbeBearb::buildUi()
     pbgr->setObjectName(QStringLiteral("edP_BGR"));
     auto *pstatus = new QLineEdit(gbProbe);
     pstatus->setObjectName(QStringLiteral("edPStatus"));
-    pstatus->setProperty("DataField", QStringLiteral("P_STATUS"));
+    kvui::ShowsField(pstatus, QStringLiteral("P_STATUS"));
     editors_.insert(QStringLiteral("P_STATUS"), pstatus);
     pf->addRow(QStringLiteral("BKZ:"), pbkz);
     pf->addRow(QStringLiteral("BGR:"), pbgr);

@@ -441,7 +441,7 @@ void TkvSampleGridForm::buildHeader(QBoxLayout *lay)
             e->setObjectName(s.Name && *s.Name ? QString::fromLatin1(s.Name) : QStringLiteral("ed") + QString::fromLatin1(s.Field));
             e->setReadOnly(true);
             // the field it shows, named as the data-aware editors name theirs
-            e->setProperty("DataField", QString::fromLatin1(s.Field));
+            kvui::ShowsField(e, QString::fromLatin1(s.Field));
             if (s.Width > 0)
                 e->setFixedWidth(s.Width);
             dm_DB_ui::SetReadOnlyStyle(e);

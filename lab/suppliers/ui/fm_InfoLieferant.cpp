@@ -695,7 +695,7 @@ void TfmInfoLieferant::buildHeader(QWidget *parent, QVBoxLayout *lay)
         e->setObjectName(QStringLiteral("ed") + name);
         e->setReadOnly(true);
         // the field it shows, named as the data-aware editors name theirs
-        e->setProperty("DataField", name);
+        kvui::ShowsField(e, name);
         Edits.insert(name, e);
         return e;
     };
@@ -763,7 +763,7 @@ void TfmInfoLieferant::buildHeader(QWidget *parent, QVBoxLayout *lay)
     bar->addWidget(new QLabel(QStringLiteral("Monat"), this));
     edMonat = new kvui::TkvMonthEdit(this);
     edMonat->setObjectName(QStringLiteral("edMonat"));
-    edMonat->setProperty("DataField", QStringLiteral("MONAT"));
+    kvui::ShowsField(edMonat, QStringLiteral("MONAT"));
     edMonat->setMaximumWidth(80);
     connect(edMonat, &kvui::TkvMonthEdit::monthChanged, this, kvui::Slot([this](const QDate &m) {
                 if (m.isValid() && m != monat_)
@@ -974,7 +974,7 @@ void TfmInfoLieferant::buildBewertungPage()
         auto *e = new QLineEdit(gbBewertung);
         e->setObjectName(QStringLiteral("ed") + qs(n));
         e->setReadOnly(true);
-        e->setProperty("DataField", qs(n));
+        kvui::ShowsField(e, qs(n));
         Edits.insert(qs(n), e);
         sg->addWidget(e, 1, c++);
     }
@@ -1001,7 +1001,7 @@ void TfmInfoLieferant::buildBewertungPage()
             const QString name = qs(prefix) + qs(s);
             e->setObjectName(QStringLiteral("ed") + name);
             e->setReadOnly(true);
-            e->setProperty("DataField", name);
+            kvui::ShowsField(e, name);
             Edits.insert(name, e);
             ng->addWidget(e, r, col++);
             if (qstrcmp(s, "_AKT_MW") == 0)
@@ -1081,7 +1081,7 @@ void TfmInfoLieferant::buildAdressePage()
             auto *e = new QLineEdit(parent);
             e->setObjectName(QStringLiteral("ed") + prefix + n);
             e->setReadOnly(true);
-            e->setProperty("DataField", n);
+            kvui::ShowsField(e, n);
             Edits.insert(prefix + n, e);
             h->addWidget(e, n == QLatin1String("PLZ") || n == QLatin1String("PFACH_PLZ") ? 1 : 3);
         }

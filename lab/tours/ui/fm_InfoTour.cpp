@@ -161,7 +161,7 @@ TfmInfoTour::TfmInfoTour(QWidget *owner, kv::fb::Database &db) : TfmLeer(owner),
         auto *e = new QLineEdit(pKopf);
         e->setObjectName(QStringLiteral("ed") + d.FieldName);
         // named like a bound editor: the edit shows that field
-        e->setProperty("DataField", d.FieldName);
+        kvui::ShowsField(e, d.FieldName);
         e->setReadOnly(true);
         e->setFocusPolicy(Qt::NoFocus);
         KopfEdits.insert(d.FieldName, e);

@@ -126,8 +126,8 @@ TfmLstEinzeldruck::TfmLstEinzeldruck(QWidget *owner) : TfmLeer(owner), Tr(dmDB->
         l->addRow(QStringLiteral("Liste"), cbListe);
         auto *g = new QGroupBox(wpListe);
         // the pick list and the level group write LISTE and TYP; named as the bound editors name theirs
-        cbListe->setProperty("DataField", QStringLiteral("LISTE"));
-        g->setProperty("DataField", QStringLiteral("TYP"));
+        kvui::ShowsField(cbListe, QStringLiteral("LISTE"));
+        kvui::ShowsField(g, QStringLiteral("TYP"));
         auto *gl = new QVBoxLayout(g);
         rbMolkerei = new QRadioButton(QStringLiteral("&Molkerei"), g);
         rbLieferant = new QRadioButton(QStringLiteral("&Lieferant"), g);

@@ -166,7 +166,7 @@ TfmLstSammeldruck::TfmLstSammeldruck(QWidget *owner) : TfmLeer(owner), Tr(dmDB->
         edAdresse = new QComboBox(wpAdresse);
         edAdresse->setObjectName(QStringLiteral("edAdresse"));
         // the pick list writes ADRESSE; named as the bound editors name theirs
-        edAdresse->setProperty("DataField", QStringLiteral("ADRESSE"));
+        kvui::ShowsField(edAdresse, QStringLiteral("ADRESSE"));
         l->addRow(QStringLiteral("Molkerei"), edAdresse);
         l->addRow(QStringLiteral("Monat"), rows.Editor("MONAT"));
         mAnschrift = new QPlainTextEdit(wpAdresse);

@@ -114,7 +114,7 @@ TfmBriefe_erstellen::TfmBriefe_erstellen(QWidget *owner) : TfmLeer(owner), Tr(dm
         l->addRow(QStringLiteral("P-Datum"), dates);
         auto *g = new QGroupBox(QStringLiteral(" Vorauswahl "), gbVorauswahl);
         // the check group writes WAS; named as the bound editors name theirs
-        g->setProperty("DataField", QStringLiteral("WAS"));
+        kvui::ShowsField(g, QStringLiteral("WAS"));
         auto *gl = new QVBoxLayout(g);
         cbWarn = new QCheckBox(QStringLiteral("Warnbriefe"), g);
         cbInfo = new QCheckBox(QStringLiteral("Infobriefe"), g);

@@ -59,7 +59,7 @@ TfmAusw_LieferantMonat::TfmAusw_LieferantMonat(kv::fb::Database &db, int user, Q
     edMonat = new TkvMonatEingabe(this);
     edMonat->setObjectName(QStringLiteral("edMonat"));
     // kept in step with Monat by hand rather than bound, yet it shows that field
-    edMonat->setProperty("DataField", QStringLiteral("Monat"));
+    kvui::ShowsField(edMonat, QStringLiteral("Monat"));
 
     memSuch.FieldByName(QStringLiteral("ID"))->OnChange = [this](TField &) { membershipValidated(); };
     memSuch.FieldByName(QStringLiteral("MOLKEREI"))->OnChange = [this](TField &) { dairyValidated(); };

@@ -80,7 +80,7 @@ TfmErfMolkFusion::TfmErfMolkFusion(kv::fb::Database &db, QWidget *owner) : THvsF
     mInfoEmpf = memo(wpParameter);
     edMonat = new TkvMonatEingabe(wpParameter);
     // it writes MONAT by hand rather than being bound, yet it shows that field
-    edMonat->setProperty("DataField", QStringLiteral("MONAT"));
+    kvui::ShowsField(edMonat, QStringLiteral("MONAT"));
     auto *p1 = new QFormLayout(wpParameter);
     p1->addRow(QStringLiteral("alte Molkerei"), edMolkereiAlt);
     p1->addRow(QString(), mMolkereiAlt);

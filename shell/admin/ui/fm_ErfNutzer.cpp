@@ -91,7 +91,7 @@ TfmErfNutzer::TfmErfNutzer(kv::fb::Database &db, QWidget *owner)
 
     auto *rechte = new QGroupBox(QStringLiteral(" Nutzerrechte "), this);
     // its buttons write RECHTE and showRights follows it, rather than a binding
-    rechte->setProperty("DataField", QStringLiteral("RECHTE"));
+    kvui::ShowsField(rechte, QStringLiteral("RECHTE"));
     rgRechte = new QButtonGroup(this);
     auto *rl = new QVBoxLayout(rechte);
     int value = 1;

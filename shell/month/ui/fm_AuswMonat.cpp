@@ -37,7 +37,7 @@ TfmAusw_Monat::TfmAusw_Monat(QWidget *owner) : TfmLeer(owner)
     edMonat = new TkvMonatEingabe(this);
     edMonat->KalenderEinfachKlick = true;
     // kept in step with Monat by hand rather than bound, yet it shows that field
-    edMonat->setProperty("DataField", QStringLiteral("Monat"));
+    kvui::ShowsField(edMonat, QStringLiteral("Monat"));
     connect(edMonat, &TkvMonatEingabe::monatChanged, this, [this](const QDate &m) {
         if (syncing_)
             return;

@@ -38,7 +38,7 @@ TfmcMolkereiMonat::TfmcMolkereiMonat(kv::fb::Database &db, QWidget *owner) : Tfm
     edMonat = new TkvMonatEingabe(this);
     edMonat->setObjectName(QStringLiteral("edMonat"));
     // kept in step with MONAT by hand rather than bound, yet it shows that field
-    edMonat->setProperty("DataField", QStringLiteral("MONAT"));
+    kvui::ShowsField(edMonat, QStringLiteral("MONAT"));
     mAnschrift = new QPlainTextEdit(this);
     mAnschrift->setObjectName(QStringLiteral("mAnschrift"));
     mAnschrift->setReadOnly(true);

@@ -64,7 +64,7 @@ TfrEinstDruck::TfrEinstDruck(QWidget *owner) : TfrcEinstellungen(owner), Tr(dmDB
     // the settings they show, named as a data-aware editor names its field
     for (const auto &[editor, key] : {std::pair<QWidget *, const char *>{cbListe, "Drucker Liste"}, {cbBriefe, "Drucker Briefe"},
                                       {edPDF, "Druck PDF_Datei"}, {edDavid, "David"}, {edGhostscript, "IrfanView"}})
-        editor->setProperty("DataField", QString::fromLatin1(key));
+        kvui::ShowsField(editor, QString::fromLatin1(key));
     cbDruckauswahl = new kvui::TkvDBCheckBox(caption("DRUCKAUSWAHL"), this);
     cbDruckauswahl->ValueChecked = 1;
     cbDruckauswahl->ValueUnchecked = 0;

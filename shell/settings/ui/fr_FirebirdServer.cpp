@@ -34,7 +34,7 @@ TfrFirebirdServer::TfrFirebirdServer(QWidget *owner) : TfrcEinstellungen(owner)
             ed->setReadOnly(true);
             ed->setObjectName(f.FieldName);
             // the version it shows, named as a data-aware editor names its field
-            ed->setProperty("DataField", f.FieldName);
+            kvui::ShowsField(ed, f.FieldName);
             edits_.insert(f.FieldName, ed);
             form->addRow(f.Caption, ed);
         }

@@ -29,7 +29,7 @@ TfrService::TfrService(QWidget *owner) : TfrcEinstellungen(owner)
         ed->setReadOnly(true);
         ed->setObjectName(f.FieldName);
         // the folder it shows, named as a data-aware editor names its field
-        ed->setProperty("DataField", f.FieldName);
+        kvui::ShowsField(ed, f.FieldName);
         auto *btn = new QToolButton(this);
         btn->setText(QStringLiteral("…"));
         btn->setToolTip(QStringLiteral("Öffnen"));

@@ -34,7 +34,7 @@ TfrVerzeichnisse::TfrVerzeichnisse(QWidget *owner) : TfrcEinstellungen(owner)
         auto *box = new kvui::TkvFolderBox(this);
         box->setObjectName(f.FieldName);
         // the setting it shows, named as a data-aware editor names its field
-        box->setProperty("DataField", f.FieldName);
+        kvui::ShowsField(box, f.FieldName);
         boxes_.insert(f.FieldName, box);
         form->addRow(f.Caption, box);
     }
