@@ -525,6 +525,14 @@ QString CompleteMonthInput(const QString &text, const QDate &today)
     return kv::completeMonthText(text, today);
 }
 
+bool ImportDateAllowed(TDateTime date, const QDate &today)
+{
+    const TDateTime first = TDateTime::encode(2011, 1, 1);
+    const QDate dayAfter = today.addDays(2);
+    const TDateTime end = TDateTime::encode(dayAfter.year(), dayAfter.month(), dayAfter.day());
+    return date >= first && date < end;
+}
+
 TDateTime ParseDDMMYY(const QString &text)
 {
     QString s = text;

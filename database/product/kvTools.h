@@ -98,6 +98,10 @@ QString CompleteMonthInput(const QString &text, const QDate &today = QDate::curr
 // ddmmyy or ddmmyyyy, dots ignored; two-digit years 80 to 99 are 1980 to 1999, below 80 2000 on.
 kv::TDateTime ParseDDMMYY(const QString &text);
 kv::TDateTime ParseHHNN(const QString &text);
+// Every import takes a date of a sample, examination or rating only from 2011 up to tomorrow
+// (a device's clock may run a day ahead); anything else is a misread or mistyped file. "today" is a
+// parameter of the tests.
+bool ImportDateAllowed(kv::TDateTime date, const QDate &today = QDate::currentDate());
 
 // ---- folders --------------------------------------------------------------------------------
 struct TVerzeichnisKey {

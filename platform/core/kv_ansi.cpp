@@ -1,5 +1,7 @@
 #include "platform/core/kv_ansi.h"
 
+#include <algorithm>
+
 namespace kv {
 
 namespace {
@@ -52,5 +54,100 @@ QString fromAnsi(const char *bytes, qsizetype size)
 }
 
 QString fromAnsi(const QByteArray &bytes) { return fromAnsi(bytes.constData(), bytes.size()); }
+
+namespace {
+// Valid UTF-8 (no overlong forms, surrogates or values past U+10FFFF) with at least one
+// multi-byte sequence.
+bool isMultiByteUtf8(const QByteArray &bytes)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const qsizetype n = bytes.size();
+    bool multi = false;
+    for (qsizetype i = 0; i < n;) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int len;
+        char32_t cp;
+        if (c >= 0xC2 && c <= 0xDF) {
+            len = 2;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            len = 3;
+            cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            len = 4;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + len > n)
+            return false;
+        for (int k = 1; k < len; ++k) {
+            if ((p[i + k] & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (p[i + k] & 0x3F);
+        }
+        if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
+            (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
+            return false;
+        multi = true;
+        i += len;
+    }
+    return multi;
+}
+
+bool looksUtf16(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
+        return true;
+    // UTF-16 without a mark: plain Latin text has a NUL in every second byte
+    const qsizetype n = std::min<qsizetype>(bytes.size(), 512) & ~qsizetype(1);
+    if (n < 2)
+        return false;
+    qsizetype evenNul = 0, oddNul = 0;
+    for (qsizetype i = 0; i < n; i += 2) {
+        evenNul += bytes.at(i) == '\0';
+        oddNul += bytes.at(i + 1) == '\0';
+    }
+    const qsizetype pairs = n / 2;
+    return evenNul * 2 > pairs || oddNul * 2 > pairs;
+}
+} // namespace
+
+DecodedText decodeText(const QByteArray &bytes)
+{
+    DecodedText out;
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        out.encoding = TextEncoding::Utf8;
+        out.byteOrderMark = true;
+        out.text = QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
+        return out;
+    }
+    if (looksUtf16(bytes)) {
+        out.encoding = TextEncoding::Utf16;
+        out.byteOrderMark = bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
+        return out;
+    }
+    if (isMultiByteUtf8(bytes)) {
+        out.encoding = TextEncoding::Utf8;
+        out.text = QString::fromUtf8(bytes);
+        return out;
+    }
+    out.text = fromAnsi(bytes);
+    return out;
+}
+
+QString encodingName(TextEncoding encoding)
+{
+    switch (encoding) {
+    case TextEncoding::Utf8: return QStringLiteral("UTF-8");
+    case TextEncoding::Utf16: return QStringLiteral("UTF-16");
+    case TextEncoding::Ansi: break;
+    }
+    return QStringLiteral("Windows-1252");
+}
 
 } // namespace kv

@@ -15,4 +15,24 @@ QString fromAnsi(const char *bytes, qsizetype size);
 char ansiByte(QChar c);
 QChar ansiChar(unsigned char byte);
 
+// How a text file from outside was written. Windows-1252 is what the laboratory's devices and
+// older programs write; a Linux editor writes UTF-8, Windows' Notepad may add a byte-order mark or
+// save UTF-16.
+enum class TextEncoding { Ansi, Utf8, Utf16 };
+
+struct DecodedText {
+    QString text;
+    TextEncoding encoding = TextEncoding::Ansi;
+    bool byteOrderMark = false;
+};
+
+// A UTF-8 byte-order mark is dropped and the rest read as UTF-8; bytes that are valid UTF-8 with
+// at least one multi-byte sequence are read as UTF-8 (Windows-1252 text with umlauts practically
+// never is); anything else as Windows-1252. UTF-16 (a byte-order mark of either order, or a NUL
+// in every second byte) is not read: text stays empty and the caller refuses the file, naming
+// encodingName().
+DecodedText decodeText(const QByteArray &bytes);
+// "UTF-16", "UTF-8" or "Windows-1252", for messages.
+QString encodingName(TextEncoding encoding);
+
 } // namespace kv

@@ -93,6 +93,27 @@ TEST(kvTools, DatesOfFilesAndMonthInput)
     EXPECT_EQ(kvTools::DateToDDMMYY(QDate(2026, 5, 4)), "040526");
 }
 
+// An imported date outside 2011 .. tomorrow is a misread file, never a laboratory's sample.
+TEST(kvTools, ImportDatesFrom2011UpToTomorrow)
+{
+    const QDate today(2026, 12, 18);
+    struct C {
+        const char *what;
+        kv::TDateTime date;
+        bool allowed;
+    } cases[] = {
+        {"the first day", kv::TDateTime::encode(2011, 1, 1), true},
+        {"the day before it", kv::TDateTime::encode(2010, 12, 31, 23, 59, 59, 0), false},
+        {"the zero date", kv::TDateTime(0), false},
+        {"today late", kv::TDateTime::encode(2026, 12, 18, 23, 0, 0, 0), true},
+        {"tomorrow late (a clock ahead)", kv::TDateTime::encode(2026, 12, 19, 23, 59, 0, 0), true},
+        {"the day after tomorrow", kv::TDateTime::encode(2026, 12, 20), false},
+        {"a year ahead", kv::TDateTime::encode(2027, 12, 18), false},
+    };
+    for (const C &c : cases)
+        EXPECT_EQ(kvTools::ImportDateAllowed(c.date, today), c.allowed) << c.what;
+}
+
 TEST(kvTools, FieldHelpers)
 {
     TMemData ds;

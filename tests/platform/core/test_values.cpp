@@ -21,6 +21,40 @@ TEST(Ansi, RoundTripAndUnmappable)
     EXPECT_EQ(toAnsi(QString::fromUtf8("x\xF0\x9F\x90\x84y")), QByteArray("x?y")); // one '?' per character
 }
 
+// How an outside file was written decides how it is read; a wrong guess stores "MÃ¼ller" or drops
+// a first line.
+TEST(Ansi, DecodeTextTellsTheEncoding)
+{
+    struct Case {
+        const char *what;
+        QByteArray bytes;
+        TextEncoding encoding;
+        bool mark;
+        QString text;
+    };
+    const Case cases[] = {
+        {"plain ASCII reads the same either way", "D1;K", TextEncoding::Ansi, false, QStringLiteral("D1;K")},
+        {"Windows-1252 umlauts", "M\xFCller-Stra\xDF" "e", TextEncoding::Ansi, false, QStringLiteral("Müller-Straße")},
+        {"UTF-8 umlauts without mark", "M\xC3\xBCller-Stra\xC3\x9F" "e", TextEncoding::Utf8, false,
+         QStringLiteral("Müller-Straße")},
+        {"UTF-8 mark dropped", "\xEF\xBB\xBF" "D1", TextEncoding::Utf8, true, QStringLiteral("D1")},
+        {"a lone lead byte is Windows-1252", "a\xC3 b", TextEncoding::Ansi, false, QStringLiteral("aÃ b")},
+        {"an overlong form is no UTF-8", "\xC0\xAF", TextEncoding::Ansi, false, QStringLiteral("À¯")},
+        {"a cut sequence at the end is no UTF-8", "ab\xE2\x82", TextEncoding::Ansi, false, QStringLiteral("ab\u00E2\u201A")},
+        {"UTF-16 little endian with mark", QByteArray("\xFF\xFE" "D\0" "1\0", 6), TextEncoding::Utf16, true, {}},
+        {"UTF-16 big endian with mark", QByteArray("\xFE\xFF\0" "D\0" "1", 6), TextEncoding::Utf16, true, {}},
+        {"UTF-16 without mark", QByteArray("D\0" "1\0;\0K\0", 8), TextEncoding::Utf16, false, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const DecodedText d = decodeText(c.bytes);
+        EXPECT_EQ(d.encoding, c.encoding);
+        EXPECT_EQ(d.byteOrderMark, c.mark);
+        EXPECT_EQ(d.text, c.text);
+    }
+    EXPECT_EQ(encodingName(TextEncoding::Utf16), QStringLiteral("UTF-16"));
+}
+
 TEST(Lines, AllLineEnds)
 {
     EXPECT_EQ(splitLines(QStringLiteral("a\r\nb\nc\rd")), QStringList({"a", "b", "c", "d"}));
