@@ -128,6 +128,10 @@ void kvSchema::FillLists(THvsIBDef &def)
         // letters is a range of this index, not all its years of letters with their results.
         AddField(t, "BRIEF_DATUM", "KV_DATUM", 0, nullptr, "Tag des Briefs (Probenahme bzw. Bewertungsmonat)").History =
             THistoryMode::hmNone;
+        // What of the letter did not go out (its paper, e-mail or fax failed), for a repetition of
+        // that alone; empty once all of it went out, as for letters older than the mark.
+        AddField(t, "VERSAND_OFFEN", "KV_INT16", 0, nullptr, "nicht ausgegebene Versandarten 1=Brief, 2=eMail, 4=Fax").History =
+            THistoryMode::hmNone;
         AddIndex(t, "GR_ART", "GRUPPE;ART", 0, "");
         AddIndex(t, "DRUCKJOB", "DRUCKJOB", 0, "");
         // A membership's and a print job's letters in order, without walking every letter's key.
@@ -171,5 +175,16 @@ void kvSchema::FillLists(THvsIBDef &def)
                                       "where V.BRIEF_DATUM is distinct from coalesce("
                                       "(select cast(R.PDATUM as date) from KV_UERGEBNIS R where R.ID = V.UERGEBNIS), "
                                       "(select B.BDATUM from KV_BEWERTUNG B where B.ID = V.BEWERTUNG));");
+    }
+    {
+        // A letter run writes the row of each membership's letter kind before it looks whether the
+        // letter exists, and holds it until its letters are committed: a second run making the same
+        // kind meets the first's uncommitted letters here instead of counting them as not made.
+        // One row for each membership and kind ever made, however many letters.
+        TTableItem &t = AddTable(def, "KV_BRIEF_IN_ARBEIT", "Briefart eines Lieferanten in Erstellung");
+        AddField(t, "LIEF_MOLK", "KV_ID", PK, nullptr, "ID der LIEF_MOLK");
+        AddField(t, "GRUPPE", "KV_SCHLUESSEL", PK, nullptr, "");
+        AddField(t, "ART", "KV_SCHLUESSEL", PK, nullptr, "");
+        AddForeignKey(t, "LIEF_MOLK", "LIEF_MOLK", "KV_LIEF_MOLK", "ID", TibForeignKeyAction::ibfkaCascade, "");
     }
 }

@@ -456,7 +456,25 @@ TdmPR_Lieferant::TLetter TdmPR_Lieferant::StoreLetter(int liefMolk, int listeID,
     if (listeID <= 0)
         return TLetter::None;
     const QString column = brief.IstUErgebnis ? QStringLiteral("UERGEBNIS") : QStringLiteral("BEWERTUNG");
-    if (QueryInt(QStringLiteral("select count(*) from KV_BRIEF_VERSAND where LIEF_MOLK=:L and GRUPPE=:G and ART=:A and %1=:B").arg(column),
+    // The membership's row of the letter kind, written before the count: it waits for or refuses a
+    // letter of the kind another workstation has stored and not yet committed, which no count sees.
+    try {
+        kv::fb::Statement claim(dmDB->db, Trans(),
+                                QStringLiteral("update or insert into KV_BRIEF_IN_ARBEIT (LIEF_MOLK, GRUPPE, ART) values (:L, :G, :A) "
+                                               "matching (LIEF_MOLK, GRUPPE, ART)"));
+        claim.param(QStringLiteral("L")).setInteger(liefMolk);
+        claim.param(QStringLiteral("G")).setInteger(brief.Gruppe);
+        claim.param(QStringLiteral("A")).setInteger(brief.Art);
+        claim.execute();
+    } catch (const kv::fb::Error &e) {
+        if (!kv::fb::isConflict(e) && !kv::fb::isUniqueViolation(e))
+            throw;
+        return TLetter::InWork;
+    }
+    // through the result or rating alone ("+ 0"): the membership's or the kind's letters are many,
+    // and a database without statistics would walk them
+    if (QueryInt(QStringLiteral("select count(*) from KV_BRIEF_VERSAND V where V.%1=:B and V.LIEF_MOLK+0=:L and V.GRUPPE+0=:G "
+                                "and V.ART+0=:A").arg(column),
                  {{QStringLiteral("L"), liefMolk},
                   {QStringLiteral("G"), brief.Gruppe},
                   {QStringLiteral("A"), brief.Art},
@@ -535,8 +553,10 @@ TdmPR_Lieferant::TLetter TdmPR_Lieferant::StoreLetter(int liefMolk, int listeID,
     return TLetter::Created;
 }
 
-bool TdmPR_Lieferant::OutputLetter(const TStoredLetter &stored, QString *outputError, QString *faxTemplate)
+bool TdmPR_Lieferant::OutputLetter(const TStoredLetter &stored, QString *outputError, QString *faxTemplate, int *wentOut)
 {
+    if (wentOut)
+        *wentOut = 0;
     TMemData row;
     row.AddField(QStringLiteral("DRUCK"), ftBlob);
     row.AddField(QStringLiteral("DRUCK_E"), ftBlob);
@@ -547,13 +567,18 @@ bool TdmPR_Lieferant::OutputLetter(const TStoredLetter &stored, QString *outputE
     row.Post();
     try {
         TdmListe *lm = dm_Liste::GetListeModule();
-        if (stored.David.Versand & 1)
+        if (stored.David.Versand & 1) {
             lm->PrintBlob(*row.FieldByName(QStringLiteral("DRUCK")), 3);
+            if (wentOut)
+                *wentOut |= 1;
+        }
         if (stored.David.Versand > 1) {
             const TField *e = row.FieldByName(QStringLiteral("DRUCK_E"));
             for (const QString &f : lm->SendBlob(e->IsNull() ? *row.FieldByName(QStringLiteral("DRUCK")) : *e, stored.David))
                 if (faxTemplate && f.endsWith(QStringLiteral("_0000.qelfax")))
                     *faxTemplate = f;
+            if (wentOut)
+                *wentOut |= stored.David.Versand & 6;
         }
     } catch (const kv::EAbort &) {
         throw;

@@ -31,7 +31,8 @@ public:
     enum class TLetter {
         None,         // no letter: it exists already, no list, or a key without letter
         Created,      // recorded, printed and sent
-        OutputFailed  // recorded with its documents, but printing or sending failed: to be repeated
+        OutputFailed, // recorded with its documents, but printing or sending failed: to be repeated
+        InWork        // not made: another workstation's run holds the membership's letters of the kind uncommitted
     };
     // One letter of a membership; a failure before the letter is recorded rolls back and raises.
     TLetter CreateLetters(int liefMolk, int listeID, const TBriefParameter &brief, QString *outputError = nullptr);
@@ -46,8 +47,10 @@ public:
     // Created when the row was written into Trans(). A failure leaves the rows written before.
     TLetter StoreLetter(int liefMolk, int listeID, const TBriefParameter &brief, TStoredLetter &stored);
     // Prints and sends a committed letter; false with the reason when that failed. A fax is only
-    // staged: its page template is given back, sent once its pages are made.
-    static bool OutputLetter(const TStoredLetter &stored, QString *outputError = nullptr, QString *faxTemplate = nullptr);
+    // staged: its page template is given back, sent once its pages are made. wentOut: the kinds
+    // (1 paper, 2 e-mail, 4 fax staged) that went out, also when a later one failed.
+    static bool OutputLetter(const TStoredLetter &stored, QString *outputError = nullptr, QString *faxTemplate = nullptr,
+                             int *wentOut = nullptr);
 
     int Adresse() const { return adresse_; }
     int Molkerei() const { return molkerei_; }

@@ -147,12 +147,43 @@ bool convertFaxes(bool faxesSent)
 }
 
 // A staged fax: the line that names its letter, its page template, and the kinds that went out
-// beside it (1 paper, 2 e-mail).
+// beside it (1 paper, 2 e-mail); the letter's row, what of it had not gone out before this
+// output, and the mark its row holds.
 struct TFax {
     QString line, pageTemplate;
     int sentBeside = 0;
+    int id = 0, open = 0, held = 0;
+    bool made = false;
 };
 using TFaxed = std::vector<TFax>;
+
+// A letter's row and the kinds of it that have not gone out.
+using TOpenMarks = std::vector<std::pair<int, int>>;
+
+// The faxes' marks: a fax not made leaves open what it did not send beside.
+void markFaxes(TOpenMarks &marks, const TFaxed &faxed)
+{
+    for (const TFax &f : faxed)
+        if (const int left = f.open & ~(f.sentBeside | (f.made ? 4 : 0)); left != f.held)
+            marks.push_back({f.id, left});
+}
+
+// Written and committed in t, so that a repetition asked for repeats only what did not go out.
+void writeOpenMarks(fb::Transaction &t, const TOpenMarks &marks)
+{
+    if (marks.empty())
+        return;
+    fb::Statement u(dmDB->db, t, QStringLiteral("update KV_BRIEF_VERSAND set VERSAND_OFFEN=:O where ID=:ID"));
+    for (const auto &[id, open] : marks) {
+        if (open)
+            u.param(QStringLiteral("O")).setInteger(open);
+        else
+            u.param(QStringLiteral("O")).setNull();
+        u.param(QStringLiteral("ID")).setInteger(id);
+        u.execute();
+    }
+    t.commit();
+}
 
 QString sentBesideText(int kinds)
 {
@@ -167,14 +198,15 @@ QString sentBesideText(int kinds)
 // A staged fax counts as made once its pages exist. One not made is taken back, so that no later
 // conversion sends it beside the copy of its repetition, and listed with `notMade`.
 // False when some fax stays pending.
-bool countFaxes(TRunResult &r, const TFaxed &faxed, bool faxesSent, const std::function<QString(const TFax &)> &notMade)
+bool countFaxes(TRunResult &r, TFaxed &faxed, bool faxesSent, const std::function<QString(const TFax &)> &notMade)
 {
     const bool converted = convertFaxes(faxesSent);
-    for (const TFax &f : faxed) {
+    for (TFax &f : faxed) {
         if (QFileInfo::exists(f.pageTemplate)) {
             TdmListe::TakeBackFax(f.pageTemplate);
             r.Errors << notMade(f);
         } else {
+            f.made = true;
             ++r.Created;
         }
     }
@@ -242,6 +274,7 @@ TRunResult CreateLetters(fb::Transaction &tr, std::vector<TDueLetter> letters, b
     };
     std::vector<TPending> group;
     TFaxed faxed;
+    TOpenMarks open;
     // a letter whose paper or e-mail went out lacks only its fax, and is repeated by fax alone
     const auto faxNotMade = [](const TFax &f) {
         if (f.sentBeside)
@@ -260,12 +293,14 @@ TRunResult CreateLetters(fb::Transaction &tr, std::vector<TDueLetter> letters, b
         committed.swap(group);
         for (const TPending &p : committed) {
             QString error, faxTemplate;
-            if (TdmPR_Lieferant::OutputLetter(p.stored, &error, &faxTemplate)) {
+            int wentOut = 0;
+            if (TdmPR_Lieferant::OutputLetter(p.stored, &error, &faxTemplate, &wentOut)) {
                 if (faxTemplate.isEmpty())
                     ++r.Created;
                 else
-                    faxed.push_back({p.line, faxTemplate, p.stored.David.Versand & 3});
+                    faxed.push_back({p.line, faxTemplate, p.stored.David.Versand & 3, p.stored.ID, p.stored.David.Versand & 7});
             } else {
+                open.push_back({p.stored.ID, p.stored.David.Versand & 7 & ~wentOut});
                 r.Errors << kv::Format(QStringLiteral("%s (nicht ausgegeben: %s; bitte mit \"Wiederholung Lieferantenbriefe\" wiederholen)"),
                                        {p.line, error});
             }
@@ -330,6 +365,12 @@ TRunResult CreateLetters(fb::Transaction &tr, std::vector<TDueLetter> letters, b
                                        {l.LineText()});
                 continue;
             }
+            if (made == TdmPR_Lieferant::TLetter::InWork) {
+                r.Errors << kv::Format(QStringLiteral("%s (nicht erstellt: Briefe dieser Art werden für den Lieferanten gerade an einem "
+                                                      "anderen Arbeitsplatz erstellt)"),
+                                       {l.LineText()});
+                continue;
+            }
             if (made == TdmPR_Lieferant::TLetter::Created) {
                 p.line = l.LineText();
                 group.push_back(std::move(p));
@@ -341,22 +382,52 @@ TRunResult CreateLetters(fb::Transaction &tr, std::vector<TDueLetter> letters, b
     } catch (const std::exception &) {
         outputBeforeFailure();
         countFaxes(r, faxed, faxes, faxNotMade);
+        try {
+            markFaxes(open, faxed);
+            writeOpenMarks(store, open);
+        } catch (const std::exception &) {
+            store.rollbackIfActive();
+        }
         rethrowListing(r.Errors, kv::Format(QStringLiteral("\n\n%d Lieferantenbriefe wurden erstellt."), {r.Created}));
     }
-    if (!countFaxes(r, faxed, faxes, faxNotMade))
+    const bool converted = countFaxes(r, faxed, faxes, faxNotMade);
+    markFaxes(open, faxed);
+    writeOpenMarks(store, open);
+    if (!converted)
         r.Errors.prepend(dm_Liste::FaxFailureText());
     return r;
+}
+
+TRepeatPlan PlanRepeat(fb::Transaction &tr, int druckJob, int kinds)
+{
+    fb::Statement q(dmDB->db, tr,
+                    QStringLiteral("select count(*), sum(iif(bin_and(coalesce(V.VERSAND_OFFEN, 0), :K1) <> 0, 1, 0)) "
+                                   "from KV_BRIEF_VERSAND V where V.DRUCKJOB = :J and bin_and(V.VERSAND, :K2) <> 0"));
+    q.param(QStringLiteral("J")).setInteger(druckJob);
+    q.param(QStringLiteral("K1")).setInteger(kinds & 7);
+    q.param(QStringLiteral("K2")).setInteger(kinds & 7);
+    q.execute();
+    TRepeatPlan p;
+    if (q.next()) {
+        const int all = q.field(0).isNull() ? 0 : q.field(0).asInteger();
+        const int open = q.field(1).isNull() ? 0 : q.field(1).asInteger();
+        p.OnlyNotSent = open > 0;
+        p.Letters = p.OnlyNotSent ? open : all;
+    }
+    return p;
 }
 
 TRunResult RepeatJob(fb::Transaction &tr, int druckJob, int kinds, kv::Progress *progress)
 {
     TRunResult r;
     r.DruckJob = druckJob;
+    const bool onlyNotSent = PlanRepeat(tr, druckJob, kinds).OnlyNotSent;
+    TOpenMarks marks;
     kv::report::PdfHeap pdfHeap;
     fb::Statement q(dmDB->db, tr,
                     QStringLiteral("SELECT A.LIEF_MOLK, A.NUMMER_S, A.M_NUMMER_S, A.BRIEF_VERSAND, A.BRIEF_NAME, A.TYP, A.GRUPPE, A.ART, "
                                    "A.ART_NAME, A.DATUM, A.UERGEBNIS, A.BEWERTUNG, A.VERSAND, A.DRUCKFORMAT, A.DRUCKJOB, A.FAX, "
-                                   "A.EMAIL, B.DRUCK, B.DRUCK_E FROM KVP_I_DRUCKJOB_LIEF_BRIEFE(:DRUCKJOB) A "
+                                   "A.EMAIL, B.DRUCK, B.DRUCK_E, B.VERSAND_OFFEN FROM KVP_I_DRUCKJOB_LIEF_BRIEFE(:DRUCKJOB) A "
                                    "left join KV_BRIEF_VERSAND B on A.BRIEF_VERSAND=B.ID order by A.BRIEF_VERSAND"));
     q.param(QStringLiteral("DRUCKJOB")).setInteger(druckJob);
     q.execute();
@@ -382,8 +453,12 @@ TRunResult RepeatJob(fb::Transaction &tr, int druckJob, int kinds, kv::Progress 
             if (progress)
                 progress->Step();
             const int versand = q.field(QStringLiteral("VERSAND")).isNull() ? 0 : q.field(QStringLiteral("VERSAND")).asInteger();
-            if (!(versand & kinds))
+            const int open = q.field(QStringLiteral("VERSAND_OFFEN")).isNull() ? 0 : q.field(QStringLiteral("VERSAND_OFFEN")).asInteger();
+            // after a run that left letters unsent, only those, in what of them did not go out
+            const int resend = (onlyNotSent ? open : versand) & kinds & 7;
+            if (!resend)
                 continue;
+            const int id = q.field(QStringLiteral("BRIEF_VERSAND")).asInteger();
             TDueLetter l;
             l.MNummerS = q.field(QStringLiteral("M_NUMMER_S")).asString().trimmed();
             l.NummerS = q.field(QStringLiteral("NUMMER_S")).asString().trimmed();
@@ -401,7 +476,7 @@ TRunResult RepeatJob(fb::Transaction &tr, int druckJob, int kinds, kv::Progress 
             d.Format = quint8(kvListe::NormDruckformat(q.field(QStringLiteral("DRUCKFORMAT")).isNull() ? 0 : q.field(QStringLiteral("DRUCKFORMAT")).asInteger()));
             d.EMail = q.field(QStringLiteral("EMAIL")).asString().trimmed();
             d.Fax = q.field(QStringLiteral("FAX")).asString().trimmed();
-            d.Versand = versand & kinds & 7;
+            d.Versand = resend;
             if (const QString bad = InvalidAddressText(d.Versand, d.EMail, d.Fax, QStringLiteral("stFax-Nr.")); !bad.isEmpty()) {
                 r.Errors << kv::Format(QStringLiteral("%s (ungültige %s)"), {line, bad});
                 continue;
@@ -414,9 +489,12 @@ TRunResult RepeatJob(fb::Transaction &tr, int druckJob, int kinds, kv::Progress 
             doc.FieldByName(QStringLiteral("DRUCK"))->SetValue(q.field(QStringLiteral("DRUCK")).value());
             doc.FieldByName(QStringLiteral("DRUCK_E"))->SetValue(q.field(QStringLiteral("DRUCK_E")).value());
             doc.Post();
+            int printed = 0;
             try {
-                if (d.Versand & 1)
+                if (d.Versand & 1) {
                     lm->PrintBlob(*doc.FieldByName(QStringLiteral("DRUCK")), 3);
+                    printed = 1;
+                }
                 // the fax or e-mail sent again is the one sent first: the electronic rendering where there is one
                 QString pageTemplate;
                 if (d.Versand & 6) {
@@ -425,15 +503,20 @@ TRunResult RepeatJob(fb::Transaction &tr, int druckJob, int kinds, kv::Progress 
                         if (f.endsWith(QStringLiteral("_0000.qelfax")))
                             pageTemplate = f;
                 }
-                if (pageTemplate.isEmpty())
+                if (pageTemplate.isEmpty()) {
                     ++r.Created;
-                else
-                    faxed.push_back({line, pageTemplate, d.Versand & 3});
+                    if (open & d.Versand)
+                        marks.push_back({id, open & ~d.Versand});
+                } else {
+                    faxed.push_back({line, pageTemplate, d.Versand & 3, id, open, open});
+                }
             } catch (const kv::EAbort &) {
                 throw;
             } catch (const std::exception &e) {
                 // a document that cannot be read (damaged, of a former installation) is named, the run goes on
                 r.Errors << kv::Format(QStringLiteral("%s (%s)"), {line, QString::fromUtf8(e.what())});
+                if (open & printed)
+                    marks.push_back({id, open & ~printed});
             }
             doc.Delete();
         }
@@ -446,10 +529,19 @@ TRunResult RepeatJob(fb::Transaction &tr, int druckJob, int kinds, kv::Progress 
             } catch (const std::exception &) {
             }
         }
+        try {
+            markFaxes(marks, faxed);
+            fb::Transaction mt(dmDB->db, QStringLiteral("kvLieferBriefe"), QStringLiteral("RepeatJob.marks"));
+            writeOpenMarks(mt, marks);
+        } catch (const std::exception &) {
+        }
         rethrowListing(r.Errors, QString());
     }
     if (kinds & 4 && !countFaxes(r, faxed, !faxed.empty(), faxNotMade) && !faxed.empty())
         r.Errors.prepend(dm_Liste::FaxFailureText());
+    markFaxes(marks, faxed);
+    fb::Transaction mt(dmDB->db, QStringLiteral("kvLieferBriefe"), QStringLiteral("RepeatJob.marks"));
+    writeOpenMarks(mt, marks);
     return r;
 }
 

@@ -67,7 +67,16 @@ constexpr int kLetterGroup = 200;
 // and returns what was created.
 TRunResult CreateLetters(kv::fb::Transaction &tr, std::vector<TDueLetter> letters, bool byDairyAndTour, kv::Progress *progress = nullptr);
 
-// Repeats the letters of a job in the chosen kinds (1 letter, 2 e-mail, 4 fax) from their stored
+// What a repetition of a job in the chosen kinds resends: after an output that left letters of the
+// job unsent in those kinds, those letters only (OnlyNotSent); otherwise every letter of the job
+// sent in those kinds.
+struct TRepeatPlan {
+    int Letters = 0;
+    bool OnlyNotSent = false;
+};
+TRepeatPlan PlanRepeat(kv::fb::Transaction &tr, int druckJob, int kinds);
+
+// Repeats the letters of a job (as PlanRepeat says) in the chosen kinds (1 letter, 2 e-mail, 4 fax) from their stored
 // documents (the electronic one for e-mail and fax where the letter has one). The progress, started
 // by the caller with the job's number of letters, steps once a letter; a cancel ends the repetition
 // between two letters.

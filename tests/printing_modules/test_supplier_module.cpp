@@ -13,6 +13,7 @@
 
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QScopeGuard>
 #include <functional>
 #include <set>
@@ -943,6 +944,189 @@ TEST_P(SupplierLetterRuns, EveryLetterOfAMixedRunReadsAsWhenMadeAlone)
         for (size_t i = 0; i < letters.size(); ++i)
             EXPECT_EQ(stored(letters[i]).join(QStringLiteral("\n--\n")).toStdString(), alone[i].join(QStringLiteral("\n--\n")).toStdString()) << i;
         forget();
+    }
+}
+
+// A run of two faxes and a paper letter, or two e-mails and a paper letter, one of whose output
+// fails (the page converter fails on one fax's PDF; one e-mail cannot be written): the run lists
+// that letter alone, and the repetition it advises, in every kind, sends that letter alone. Each
+// letter goes out once; a repetition asked for afterwards is one of the whole job, said so first.
+TEST_P(SupplierLetterRuns, TheAdvisedRepetitionSendsOnlyTheLetterThatDidNotGoOut)
+{
+    const int other = supplier(dairy_, 346, QStringLiteral("Hof Petersen"));
+    run(QStringLiteral("update KV_ADRESSE set EMAIL='petersen@hof.de', FAX='0431 5678' where ID=(select LIEFERANT from KV_LIEF_MOLK "
+                       "where ID=%1)").arg(other));
+    const int otherResult = result(other, QStringLiteral("2026-03-06"));
+    commit();
+    // a page converter that fails on Petersen's PDF alone
+    const QString realGs = QStandardPaths::findExecutable(QStringLiteral("gs"));
+    ASSERT_FALSE(realGs.isEmpty());
+    const QString gsDir = tmp_.file(QStringLiteral("gs"));
+    QDir().mkpath(gsDir);
+    {
+        QFile gs(gsDir + QStringLiteral("/gs"));
+        ASSERT_TRUE(gs.open(QIODevice::WriteOnly));
+        gs.write(QStringLiteral("#!/bin/sh\ncase \"$*\" in *_000346_*) exit 1;; esac\nexec \"%1\" \"$@\"\n").arg(realGs).toUtf8());
+        gs.close();
+        gs.setPermissions(gs.permissions() | QFileDevice::ExeOwner);
+    }
+    // the copies of a letter in a David folder: one file per copy
+    auto copies = [&](const char *folder, const char *suffix, const QString &nr, int id) {
+        const QRegularExpression own(QStringLiteral("^LT001_0012_%1_%2(-\\d+)?%3$").arg(nr).arg(id).arg(QRegularExpression::escape(QLatin1String(suffix))));
+        int n = 0;
+        for (const QString &f : QDir(davidDir() + QLatin1Char('/') + QLatin1String(folder)).entryList(QDir::Files))
+            n += own.match(f).hasMatch() ? 1 : 0;
+        return n;
+    };
+    const struct {
+        const char *name;
+        int versand;
+        const char *folder, *suffix;
+        bool failingConverter;
+        QString petersenEmail;
+    } cases[] = {
+        {"a fax whose pages are not made", 4, "fax", "_1.qelfax", true, QStringLiteral("petersen@hof.de")},
+        {"an e-mail not written", 2, "mail", ".qelmail", false, QStringLiteral("petersen@hof.de\x01")},
+    };
+    int art = 40;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto janssen = due(c.versand);
+        janssen.Art = ++art;
+        janssen.Fax = QStringLiteral("0431 1234");
+        auto petersen = due(c.versand, c.petersenEmail);
+        petersen.Art = art;
+        petersen.LiefMolk = other;
+        petersen.NummerS = QStringLiteral("000346");
+        petersen.UErgebnis = otherResult;
+        petersen.Fax = QStringLiteral("0431 5678");
+        auto paper = due(1);
+        paper.Art = ++art;
+        const int printedBefore = printed_;
+        kvTools::SetVerzeichnis(1, 12, c.failingConverter ? gsDir : QString());
+        kv::fb::Transaction tr(dm().db, "test", "tr");
+        const auto r = kvLieferBriefe::CreateLetters(tr, {janssen, petersen, paper}, false);
+        kvTools::SetVerzeichnis(1, 12, QString());
+        EXPECT_EQ(r.Created, 2);
+        ASSERT_EQ(r.Errors.filter(QStringLiteral("Lieferant")).size(), 1) << r.Errors.join('\n').toStdString();
+        EXPECT_TRUE(r.Errors.filter(QStringLiteral("Lieferant"))[0].startsWith(petersen.LineText())) << r.Errors.join('\n').toStdString();
+        EXPECT_TRUE(r.Errors.filter(QStringLiteral("Lieferant"))[0].contains("Wiederholung Lieferantenbriefe"));
+        auto idOf = [&](int lm, int a) {
+            return val(QStringLiteral("select ID from KV_BRIEF_VERSAND where LIEF_MOLK=%1 and ART=%2").arg(lm).arg(a)).toInt();
+        };
+        const int janssenId = idOf(lm_, janssen.Art), petersenId = idOf(other, petersen.Art);
+        commit();
+        EXPECT_EQ(copies(c.folder, c.suffix, QStringLiteral("000345"), janssenId), 1);
+        EXPECT_EQ(copies(c.folder, c.suffix, QStringLiteral("000346"), petersenId), 0);
+        EXPECT_EQ(printed_, printedBefore + 1);
+        // the advised repetition, whatever kinds are chosen: Petersen's letter alone
+        kv::fb::Transaction rt(dm().db, "test", "rt");
+        const auto plan = kvLieferBriefe::PlanRepeat(rt, r.DruckJob, 7);
+        EXPECT_TRUE(plan.OnlyNotSent);
+        EXPECT_EQ(plan.Letters, 1);
+        const auto again = kvLieferBriefe::RepeatJob(rt, r.DruckJob, 7);
+        rt.commitIfActive();
+        EXPECT_EQ(again.Created, 1);
+        EXPECT_TRUE(again.Errors.isEmpty()) << again.Errors.join('\n').toStdString();
+        EXPECT_EQ(copies(c.folder, c.suffix, QStringLiteral("000345"), janssenId), 1);
+        EXPECT_EQ(copies(c.folder, c.suffix, QStringLiteral("000346"), petersenId), 1);
+        EXPECT_EQ(printed_, printedBefore + 1) << "the paper letter printed once";
+        for (bool landscape : {false, true})
+            EXPECT_EQ(QDir(kvTools::FaxVerzeichnis(landscape)).entryList(QDir::Files), QStringList());
+        // now that all went out, a repetition is one of the whole job's three letters
+        const auto whole = kvLieferBriefe::PlanRepeat(rt, r.DruckJob, 7);
+        rt.commitIfActive();
+        EXPECT_FALSE(whole.OnlyNotSent);
+        EXPECT_EQ(whole.Letters, 3);
+    }
+}
+
+// Two letter runs of the same month at once: while the first holds a warning letter on a result
+// and a notification letter on a rating in its open group, the second refuses both, naming the
+// other workstation, and makes nothing; each letter is stored and sent once, by the first.
+TEST_P(SupplierLetterRuns, TwoRunsOfTheSameMonthMakeEachLetterOnce)
+{
+    run(QStringLiteral("delete from KV_BEWERTUNG where LIEF_MOLK=%1").arg(lm_));
+    const int bewertung = rating(lm_, QStringLiteral("2026-03-01"), QStringLiteral("N_ZZ"), QStringLiteral("2"));
+    commit();
+    const auto warning = due(2);
+    auto notification = due(2);
+    notification.Typ = 3;
+    notification.Gruppe = 2;
+    notification.Art = 2;
+    notification.ArtName = QStringLiteral("ZZ 1");
+    notification.UErgebnis = 0;
+    notification.Bewertung = bewertung;
+    notification.Datum = QDate(2026, 3, 1);
+    auto third = due(2);
+    third.Art = 6;
+    struct SecondRunAtThird : kv::SilentProgress {
+        std::function<void()> atThird;
+        void Step(int count) override
+        {
+            kv::SilentProgress::Step(count);
+            if (Position() == 3)
+                atThird();
+        }
+    } progress;
+    kvLieferBriefe::TRunResult second;
+    progress.atThird = [&] {
+        kv::fb::Transaction tr(dm().db, "test", "second");
+        second = kvLieferBriefe::CreateLetters(tr, {warning, notification}, false);
+    };
+    kv::fb::Transaction tr(dm().db, "test", "first");
+    const auto first = kvLieferBriefe::CreateLetters(tr, {warning, notification, third}, false, &progress);
+    EXPECT_EQ(first.Created, 3) << first.Errors.join('\n').toStdString();
+    EXPECT_EQ(second.Created, 0);
+    const QString busy = QStringLiteral(" (nicht erstellt: Briefe dieser Art werden für den Lieferanten gerade an einem anderen "
+                                        "Arbeitsplatz erstellt)");
+    EXPECT_EQ(second.Errors, (QStringList{warning.LineText() + busy, notification.LineText() + busy}));
+    for (const auto &[gruppe, art] : {std::pair{1, 5}, std::pair{2, 2}, std::pair{1, 6}}) {
+        const QVariant id = val(QStringLiteral("select max(ID) from KV_BRIEF_VERSAND where GRUPPE=%1 and ART=%2").arg(gruppe).arg(art));
+        EXPECT_EQ(val(QStringLiteral("select count(*) from KV_BRIEF_VERSAND where GRUPPE=%1 and ART=%2").arg(gruppe).arg(art)).toInt(), 1)
+            << gruppe << "/" << art;
+        const QRegularExpression own(QStringLiteral("^LT001_0012_000345_%1(-\\d+)?\\.qelmail$").arg(id.toInt()));
+        int mails = 0;
+        for (const QString &f : QDir(davidDir() + QStringLiteral("/mail")).entryList(QDir::Files))
+            mails += own.match(f).hasMatch() ? 1 : 0;
+        EXPECT_EQ(mails, 1) << gruppe << "/" << art;
+    }
+    commit();
+    // a run afterwards finds them made
+    kv::fb::Transaction later(dm().db, "test", "later");
+    const auto after = kvLieferBriefe::CreateLetters(later, {warning, notification}, false);
+    EXPECT_EQ(after.Created, 0);
+    EXPECT_TRUE(after.Errors.isEmpty()) << after.Errors.join('\n').toStdString();
+}
+
+// Whether a letter was sent is asked of its result's or rating's index, which holds the few
+// letters of that result or rating, never of the kind's or the membership's index, which grow
+// with every letter the laboratory sent: on a database whose statistics are those of empty tables.
+TEST_P(SupplierLetterRuns, TheSentCheckReadsTheLettersOfItsResultOrRating)
+{
+    run(QStringLiteral("delete from KV_BEWERTUNG where LIEF_MOLK=%1").arg(lm_));
+    const int bewertung = rating(lm_, QStringLiteral("2026-03-01"), QStringLiteral("N_ZZ"), QStringLiteral("2"));
+    commit();
+    auto notification = due(2);
+    notification.Typ = 3;
+    notification.Gruppe = 2;
+    notification.Art = 2;
+    notification.UErgebnis = 0;
+    notification.Bewertung = bewertung;
+    kv::fb::PlanRecorder recorder;
+    kv::fb::Transaction tr(dm().db, "test", "tr");
+    ASSERT_EQ(kvLieferBriefe::CreateLetters(tr, {due(2), notification}, false).Created, 2);
+    const std::pair<const char *, const char *> checks[] = {{"V.UERGEBNIS=", "IDX_KV_BRIEF_VERSAND_UERGEBNIS"},
+                                                            {"V.BEWERTUNG=", "IDX_KV_BRIEF_VERSAND_BEWERTUNG"}};
+    for (const auto &[column, index] : checks) {
+        QStringList plans;
+        for (const auto &e : recorder.entries())
+            if (e.sql.startsWith(QLatin1String("select count(*) from KV_BRIEF_VERSAND")) && e.sql.contains(QLatin1String(column)))
+                plans << e.plan;
+        ASSERT_EQ(plans.size(), 1) << column;
+        EXPECT_TRUE(plans[0].contains(QStringLiteral("Index \"%1\"").arg(QLatin1String(index)))) << plans[0].toStdString();
+        for (const char *grows : {"IDX_KV_BRIEF_VERSAND_GR_ART", "IDX_KV_BRIEF_VERSAND_LIEF_ID", "IDX_KV_BRIEF_VERSAND_LIEF_DATUM"})
+            EXPECT_FALSE(plans[0].contains(QLatin1String(grows))) << plans[0].toStdString();
     }
 }
 

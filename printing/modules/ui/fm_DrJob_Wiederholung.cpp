@@ -76,6 +76,15 @@ TfmDrJob_Wiederholung::TfmDrJob_Wiederholung(QWidget *owner) : TfmLeer(owner), T
         job_ = qDrJob.IsEmpty() ? 0 : qDrJob.FieldByName(QStringLiteral("DRUCKJOB"))->AsInteger();
         letters_ = qDrJob.IsEmpty() ? 0 : qDrJob.FieldByName(QStringLiteral("ANZ_BRIEFE"))->AsInteger();
         allow = job_ > 0;
+        if (!allow)
+            return;
+        // a job whose letters all went out is sent whole again: the user learns how many first
+        const kvLieferBriefe::TRepeatPlan plan = kvLieferBriefe::PlanRepeat(Tr, job_, kinds_);
+        Tr.commitIfActive();
+        if (!plan.OnlyNotSent && plan.Letters > 0)
+            allow = kvMessages::YesNo(kv::Format(QStringLiteral("Alle Lieferantenbriefe des Druckjobs wurden ausgegeben. %d Lieferantenbriefe "
+                                                                "werden erneut ausgegeben. Fortfahren?"),
+                                                 {plan.Letters}));
     };
     wpDruckwiederholung->OnShow = [this](QObject *) { repeat(); };
     wzAuswahl->OnLastAction = [this](QObject *) { SetModalResult(mrOk); };
