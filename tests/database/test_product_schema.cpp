@@ -38,13 +38,13 @@ TEST_P(ProductSchema, FreshDatabaseHoldsTheWholeSchemaAndReopensUnchanged)
             {"exceptions", "select count(*) from RDB$EXCEPTIONS where coalesce(RDB$SYSTEM_FLAG,0)=0", 4},
             {"functions", "select count(*) from RDB$FUNCTIONS where coalesce(RDB$SYSTEM_FLAG,0)=0", 2},
             {"database triggers", "select count(*) from RDB$TRIGGERS where RDB$SYSTEM_FLAG=0 and RDB$RELATION_NAME is null", 1},
-            {"tables", "select count(*) from RDB$RELATIONS where RDB$SYSTEM_FLAG=0 and RDB$VIEW_BLR is null and RDB$RELATION_NAME starting 'KV_'", 71},
+            {"tables", "select count(*) from RDB$RELATIONS where RDB$SYSTEM_FLAG=0 and RDB$VIEW_BLR is null and RDB$RELATION_NAME starting 'KV_'", 72},
             {"temporary tables", "select count(*) from RDB$RELATIONS where RDB$SYSTEM_FLAG=0 and RDB$RELATION_TYPE in (4,5) and RDB$RELATION_NAME starting 'KV_'", 16},
             {"history tables", "select count(*) from RDB$RELATIONS where RDB$RELATION_NAME starting 'H$'", 5},
             {"procedures", "select count(*) from RDB$PROCEDURES where coalesce(RDB$SYSTEM_FLAG,0)=0", 128},
             // 20 table triggers and the history triggers of the three tables that compare fields
             {"table triggers", "select count(*) from RDB$TRIGGERS where RDB$SYSTEM_FLAG=0 and RDB$RELATION_NAME is not null", 23},
-            {"foreign keys", "select count(*) from RDB$RELATION_CONSTRAINTS where RDB$CONSTRAINT_TYPE='FOREIGN KEY'", 46},
+            {"foreign keys", "select count(*) from RDB$RELATION_CONSTRAINTS where RDB$CONSTRAINT_TYPE='FOREIGN KEY'", 47},
         };
         for (const Count &c : counts)
             EXPECT_EQ(p.count(QString::fromLatin1(c.sql)), c.expected) << c.what;
@@ -119,6 +119,30 @@ TEST_P(ProductSchema, DatabaseOfAnOlderSchemaIsUpgraded)
     }
     ProductDb again(fb(), path_);
     EXPECT_EQ(again.open(), iboNone);
+}
+
+// A database from before the letters' output mark and the letter kinds in work, holding the same
+// letter twice (as two letter runs at once could leave it): its upgrade adds both and keeps every
+// letter; no unique key on the letters can refuse it.
+TEST_P(ProductSchema, AnOlderDatabaseWithDuplicateLettersIsUpgraded)
+{
+    {
+        ProductDb old(fb(), path_);
+        TTableItem *letters = old.def.Table.Find(QStringLiteral("KV_BRIEF_VERSAND"));
+        letters->Fields.Delete(letters->Fields.IndexOf(QStringLiteral("VERSAND_OFFEN")));
+        old.def.Table.Delete(old.def.Table.IndexOf(QStringLiteral("KV_BRIEF_IN_ARBEIT")));
+        ASSERT_EQ(old.def.Open(kv::TDateTime::encode(2026, 1, 1)), iboNewFile);
+        kvInitialData::CreateInitialData(old.tr);
+        for (int id : {1, 2})
+            old.exec(QStringLiteral("insert into KV_BRIEF_VERSAND(ID,LIEF_MOLK,GRUPPE,ART,BEWERTUNG,DRUCKFORMAT,ZIP,JOB) "
+                                    "values(%1,0,2,2,77,1,0,0)").arg(id));
+        old.tr.commitIfActive();
+    }
+    ProductDb p(fb(), path_);
+    ASSERT_EQ(p.open(), iboChange);
+    EXPECT_EQ(p.count(QStringLiteral("select count(*) from KV_BRIEF_VERSAND where BEWERTUNG=77 and VERSAND_OFFEN is null")), 2);
+    p.exec(QStringLiteral("insert into KV_BRIEF_IN_ARBEIT(LIEF_MOLK,GRUPPE,ART) values(0,2,2)"));
+    EXPECT_EQ(p.count(QStringLiteral("select count(*) from KV_BRIEF_IN_ARBEIT")), 1);
 }
 
 class ProductTriggers : public ProductSchema {

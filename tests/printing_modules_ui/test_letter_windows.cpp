@@ -9,6 +9,7 @@
 #include "platform/ui/kv_grid.h"
 #include "platform/ui/kv_gui_test.h"
 #include "printing/hvsPrintStd.h"
+#include "printing/modules/kvLieferBriefe.h"
 #include "printing/modules/ui/fm_Briefe_erstellen.h"
 #include "printing/modules/ui/fm_DrJob_Wiederholung.h"
 #include "printing/modules/ui/kvLetterWindows.h"
@@ -212,6 +213,36 @@ TEST_P(LetterWindows, WarningLetterIsFoundCreatedAndRepeated)
     EXPECT_EQ(paper.Created(), 1);
     ASSERT_EQ(printed_, 2);
     EXPECT_EQ(pdfFileText(tmp_.file("printer_2.pdf")), pdfFileText(tmp_.file("printer_1.pdf")));
+}
+
+// A job all of whose letters went out is repeated whole only after the user read how many letters
+// that sends again; "Nein" sends none.
+TEST_P(LetterWindows, ARepetitionOfAWholeJobSaysFirstHowManyLettersItResends)
+{
+    {
+        kv::fb::Transaction tr(dm().db, "test", "tr");
+        kvLieferBriefe::SetChosenKinds(tr, {{1, 5}});
+        const auto due = kvLieferBriefe::LoadDueLetters(tr, 1, false, QDate(2026, 3, 1), QDate(2026, 3, 31));
+        ASSERT_EQ(due.size(), 1u);
+        ASSERT_EQ(kvLieferBriefe::CreateLetters(tr, due, false).Created, 1);
+        tr.commitIfActive();
+    }
+    ASSERT_EQ(printed_, 1);
+    const QString question =
+        QStringLiteral("Q: Alle Lieferantenbriefe des Druckjobs wurden ausgegeben. 1 Lieferantenbriefe werden erneut ausgegeben. Fortfahren?");
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "Ja" : "Nein");
+        TfmDrJob_Wiederholung r;
+        r.show();
+        kvguitest::ButtonByText(&r, QStringLiteral("Brief"))->setChecked(true);
+        boxes_.shown.clear();
+        boxes_.answer = yes;
+        next(child<ThvsWizard>(&r, "wzAuswahl"));
+        ASSERT_FALSE(boxes_.shown.isEmpty());
+        EXPECT_EQ(boxes_.shown[0], question);
+        EXPECT_EQ(printed_, yes ? 2 : 1);
+        EXPECT_EQ(r.Created(), yes ? 1 : 0);
+    }
 }
 
 // "Abbrechen" during a run over three suppliers: the run stops after the first letter, which is
