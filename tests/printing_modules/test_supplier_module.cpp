@@ -1116,8 +1116,8 @@ TEST_P(SupplierLetterRuns, TheSentCheckReadsTheLettersOfItsResultOrRating)
     kv::fb::PlanRecorder recorder;
     kv::fb::Transaction tr(dm().db, "test", "tr");
     ASSERT_EQ(kvLieferBriefe::CreateLetters(tr, {due(2), notification}, false).Created, 2);
-    const std::pair<const char *, const char *> checks[] = {{"V.UERGEBNIS=", "IDX_KV_BRIEF_VERSAND_UERGEBNIS"},
-                                                            {"V.BEWERTUNG=", "IDX_KV_BRIEF_VERSAND_BEWERTUNG"}};
+    const std::pair<const char *, const char *> checks[] = {{"UERGEBNIS=:", "IDX_KV_BRIEF_VERSAND_UERGEBNIS"},
+                                                            {"BEWERTUNG=:", "IDX_KV_BRIEF_VERSAND_BEWERTUNG"}};
     for (const auto &[column, index] : checks) {
         QStringList plans;
         for (const auto &e : recorder.entries())
@@ -1125,7 +1125,8 @@ TEST_P(SupplierLetterRuns, TheSentCheckReadsTheLettersOfItsResultOrRating)
                 plans << e.plan;
         ASSERT_EQ(plans.size(), 1) << column;
         EXPECT_TRUE(plans[0].contains(QStringLiteral("Index \"%1\"").arg(QLatin1String(index)))) << plans[0].toStdString();
-        for (const char *grows : {"IDX_KV_BRIEF_VERSAND_GR_ART", "IDX_KV_BRIEF_VERSAND_LIEF_ID", "IDX_KV_BRIEF_VERSAND_LIEF_DATUM"})
+        for (const char *grows : {"IDX_KV_BRIEF_VERSAND_GR_ART", "FK_KV_BRIEF_VERSAND_LIEF_MOLK", "IDX_KV_BRIEF_VERSAND_LIEF_ID",
+                                  "IDX_KV_BRIEF_VERSAND_LIEF_DATUM"})
             EXPECT_FALSE(plans[0].contains(QLatin1String(grows))) << plans[0].toStdString();
     }
 }
