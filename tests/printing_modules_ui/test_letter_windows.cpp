@@ -229,7 +229,8 @@ TEST_P(LetterWindows, ARepetitionOfAWholeJobSaysFirstHowManyLettersItResends)
     }
     ASSERT_EQ(printed_, 1);
     const QString question =
-        QStringLiteral("Q: Alle Lieferantenbriefe des Druckjobs wurden ausgegeben. 1 Lieferantenbriefe werden erneut ausgegeben. Fortfahren?");
+        QStringLiteral("Q: Die Lieferantenbriefe des Druckjobs wurden in der gewählten Versandart ausgegeben. 1 Lieferantenbriefe werden "
+                       "erneut ausgegeben. Fortfahren?");
     for (const bool yes : {false, true}) {
         SCOPED_TRACE(yes ? "Ja" : "Nein");
         TfmDrJob_Wiederholung r;

@@ -82,8 +82,8 @@ TfmDrJob_Wiederholung::TfmDrJob_Wiederholung(QWidget *owner) : TfmLeer(owner), T
         const kvLieferBriefe::TRepeatPlan plan = kvLieferBriefe::PlanRepeat(Tr, job_, kinds_);
         Tr.commitIfActive();
         if (!plan.OnlyNotSent && plan.Letters > 0)
-            allow = kvMessages::YesNo(kv::Format(QStringLiteral("Alle Lieferantenbriefe des Druckjobs wurden ausgegeben. %d Lieferantenbriefe "
-                                                                "werden erneut ausgegeben. Fortfahren?"),
+            allow = kvMessages::YesNo(kv::Format(QStringLiteral("Die Lieferantenbriefe des Druckjobs wurden in der gewählten Versandart "
+                                                                "ausgegeben. %d Lieferantenbriefe werden erneut ausgegeben. Fortfahren?"),
                                                  {plan.Letters}));
     };
     wpDruckwiederholung->OnShow = [this](QObject *) { repeat(); };
