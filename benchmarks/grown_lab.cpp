@@ -1,16 +1,18 @@
 // A grown laboratory on the embedded engine, in page fetches (the engine's own count for this
-// attachment) and time side by side, on the database as the program leaves it: no index
-// statistics are taken after the tables are filled.
-// 1. At 1,000 and 10,000 memberships (--members=), a laboratory filled by the program's own calls:
-//    the memberships and results (four of ten values in the month before, three in the measured
-//    month) through its ADIS take-over, each month rated finally by its rating run, the letters of the month
-//    before found by its letter search; every third membership's cells above the notification limit.
-//    The search for due letters of the whole laboratory, as "Briefe erstellen" runs it, right after
-//    the measured month's results came in (every cache of a membership's last sample stale) against
-//    the second (goal: at most 2); and on the first memberships of the last dairy (--sample=) one
-//    month of results, its rating, the letter search of one membership, and an ADIS result taken
-//    over on a new day and again on that day, each beside the former procedures (the same without
-//    the plans they name). Goal: per unit, the larger laboratory at most 1.5 times the smaller.
+// attachment) and time side by side.
+// 1. At 1,000 and 10,000 memberships (--members=, 30,000 on request), a laboratory as the program
+//    creates it (its creation's reorganisation took the statistics of the empty tables), filled by
+//    its own calls: the memberships and results (four of ten values in the month before, three in
+//    the measured month) through its ADIS take-over, each month rated by its rating run, the
+//    letters of the month before found by its letter search; every third membership's cells above
+//    the notification limit. In that state and again with every index's statistics taken (and a
+//    further month of results), per unit: the letters of the month of the first memberships of the
+//    last dairy (--sample=) made by "Briefe erstellen", their ADIS lines taken over on a day every
+//    membership's result stands on, the laboratory's letter search right after the month's results
+//    (first, second, steady) and after a year of writes without a search (--year-days= writing
+//    transactions, each leaving a mark on every membership). Goal: each job at most 1.3 times from
+//    1,000 to 10,000 memberships and 1.3 times the same job with statistics; the first search at
+//    most 1.3 times a steady one.
 // 2. Per unit of work, a membership of an old dairy (ten years of results every tenth day with
 //    their ten values, result-less samples, corrections with their history rows, a monthly rating,
 //    letters of the months before) against one of a new dairy whose whole history is the measured
@@ -20,17 +22,24 @@
 // The laboratory's letter settings: a warning letter on the cell count, the two notification
 // letters of the first level and the letter on a new sample, each with a paid letter article.
 //   --members=1000,10000   the sizes of part 1
-//   --sample=100           the memberships of part 1's jobs of one membership
+//   --sample=100           the memberships of part 1's letters and ADIS lines
+//   --year-days=30         the writing transactions of part 1's year
 //   --old-members=100      memberships of each of the old and the new dairy in part 2 (0: none)
 #include "bench_best.h"
 #include "database/product_db.h"
 
+#include "database/product/kvIndexStatistics.h"
+#include "database/product/kvInitialData.h"
+#include "database_dm/dm_test.h"
 #include "interchange/dm_AdisImport.h"
 #include "lab/rating/dm_Bew.h"
 #include "platform/fb/kv_fb_script.h"
 #include "platform/fb/kv_fb_statement.h"
+#include "printing/hvsPrintStd.h"
+#include "printing/modules/kvLieferBriefe.h"
 
-#include <QCoreApplication>
+#include <QDir>
+#include <QGuiApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <algorithm>
@@ -117,6 +126,10 @@ struct Lab {
         p = std::make_unique<ProductDb>(fb, path);
         if (p->open() != iboNone)
             throw kv::Exception(QStringLiteral("Produktdatenbank nicht geöffnet"));
+        // as the program's creation leaves it: its reorganisation takes the statistics of the
+        // empty tables
+        if (!kvInitialData::RunReorganisation(p->db, 0).ok())
+            throw kv::Exception(QStringLiteral("Reorganisation nicht gelaufen"));
         // the laboratory's letters, each with a paid letter article
         script({"insert into KV_ARTIKEL(ID,NUMMER,BEZEICHNUNG,PREIS,MWST,JOB) values(9001,'B1','Brief',1.00,19.0,1);",
                 "insert into KV_MOLK_WBRIEFE(ID,MOLKEREI,ART,EW_VBED,EW_VWERT,EW_AKTIV,VERSAND,LISTE,ART_VERSAND_BRIEF,JOB) "
@@ -137,6 +150,7 @@ struct Lab {
                 // the delivery-block days of the rated months, which a final rating needs
                 "insert into KV_BLAND_LSPERRE(ID,BLAND,BEW_MONAT,LIEFERSPERRE,JOB) values(904,900,'2026-05-01','2026-06-21',0);",
                 "insert into KV_BLAND_LSPERRE(ID,BLAND,BEW_MONAT,LIEFERSPERRE,JOB) values(905,900,'2026-06-01','2026-07-21',0);",
+                "insert into KV_BLAND_LSPERRE(ID,BLAND,BEW_MONAT,LIEFERSPERRE,JOB) values(906,900,'2026-07-01','2026-08-21',0);",
                 "COMMIT;"});
     }
     void script(const QStringList &lines)
@@ -310,30 +324,112 @@ qint64 dueLetters(Lab &lab, const QDate &month, const std::function<void(fb::Sta
     return n;
 }
 
-// A laboratory of `members` memberships in dairies of at most 1,000, made as the program makes it:
-// each dairy's memberships and results of the month before through its ADIS take-over (suppliers
-// registered from the file), that month rated by the rating run, its due letters found by the
-// letter search and recorded as sent; then the measured month's letter search (every cache
-// filled) and its results through the take-over and its rating: a month of new results.
+QString adisFile(Lab &lab, int dairyNr, int members, const QDate &day, int n)
+{
+    // supplier, sampling date, cell count
+    QByteArray text = "DN884412";
+    for (const auto &[item, len] : {std::pair{804014, 12}, std::pair{804638, 8}, std::pair{900047, 5}})
+        text += QStringLiteral("%1%2%3").arg(item, 8, 10, QLatin1Char('0')).arg(len, 2, 10, QLatin1Char('0')).arg(0).toLatin1();
+    text += "\r\n";
+    for (int i = 0; i < members; ++i) {
+        QByteArray line = "VN884412";
+        line += QByteArray::number(i + 1).rightJustified(12, ' ');
+        line += day.toString(QStringLiteral("yyyyMMdd")).toLatin1();
+        line += QByteArray::number(100 + n).rightJustified(5, ' ');
+        text += line + "\r\n";
+    }
+    const QString file = lab.tmp.file(QStringLiteral("m%1_%2_%3.ads").arg(dairyNr).arg(day.toString(Qt::ISODate)).arg(n));
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size())
+        throw kv::Exception(QStringLiteral("Datei nicht geschrieben"));
+    return file;
+}
+
+// What "Briefe erstellen" needs besides the database: the program's data module, one for the
+// process (the print modules keep it), on an attachment of its own to each laboratory (opened
+// while the tables are small, so that its start's statistics job finds nothing grown), folders
+// for PDF files and e-mail jobs, and a one-page letter as the layout of the letter lists.
+struct LetterDesk {
+    kvtest::TempDir tmp;
+    kvtest::OwnSettings settings;
+    std::unique_ptr<kvtest::DmDB> dm;
+    LetterDesk()
+    {
+        for (const char *d : {"pdf", "david"})
+            QDir().mkpath(tmp.file(QString::fromLatin1(d)));
+        QFile mail(tmp.file(QStringLiteral("david/david_mail.txt")));
+        if (!mail.open(QIODevice::WriteOnly) || mail.write("To: [mail]\r\nAttach: [david]\\pdf\\[liste].pdf\r\n") < 0)
+            throw kv::Exception(QStringLiteral("Datei nicht geschrieben"));
+        mail.close();
+        kvTools::SetVerzeichnis(1, 10, tmp.file(QStringLiteral("pdf")));
+        kvTools::SetVerzeichnis(1, 11, tmp.file(QStringLiteral("david")));
+    }
+    ~LetterDesk() { close(); }
+    // A new laboratory's letter layouts, on a new attachment.
+    void open(Lab &lab, bool layouts)
+    {
+        if (!dm) {
+            dm = std::make_unique<kvtest::DmDB>(lab.fb, lab.path);
+        } else {
+            close();
+            lab.fb.configure((*dm)->db, lab.path);
+        }
+        if (!(*dm)->DataModuleCreate())
+            throw kv::Exception(QStringLiteral("Datenmodul nicht gestartet"));
+        if (const auto *job = kvIndexStatistics::Background((*dm)->db))
+            job->Wait();
+        if (!layouts)
+            return;
+        ThvsPrint stored;
+        for (const char *line : {"Sehr geehrte Damen und Herren,", "in Ihrer Milchprobe wurde eine zu hohe Zellzahl festgestellt.",
+                                 "Mit freundlichen Gr\u00fc\u00dfen"}) {
+            auto *t = static_cast<ThvsPrintText *>(stored.Page.Content.Add(std::make_unique<ThvsPrintText>(&stored.Page.Content)));
+            t->Text = QString::fromUtf8(line);
+            t->Width = 16;
+            t->Height = 1;
+        }
+        fb::Transaction t((*dm)->db, "test", "t");
+        fb::Statement q((*dm)->db, t, QStringLiteral("update KV_LISTE set REPORT=:R where ID in (15, 16)"));
+        q.param(QStringLiteral("R")).setBytes(stored.SaveToStream());
+        q.execute();
+        q.close();
+        t.commit();
+    }
+    void close()
+    {
+        if (dm)
+            (*dm)->CloseDatabase();
+    }
+};
+
+// A laboratory of `members` memberships in dairies of at most 1,000, made as the program makes it
+// (its creation's reorganisation took the statistics of empty tables): each dairy's memberships
+// and results of the month before through its ADIS take-over (suppliers registered from the
+// file), that month rated by the rating run, its due letters found by the letter search and
+// recorded as sent; then the measured month's letter search (every cache filled) and its results
+// through the take-over and its rating: a month of new results.
 struct GrownLab {
     Lab lab;
+    LetterDesk &desk;
     std::vector<int> dairies;
+    int members = 0;
     QElapsedTimer seeding;
-    explicit GrownLab(int members) : lab(QStringLiteral("letters%1").arg(members))
+    GrownLab(int n, LetterDesk &d) : lab(QStringLiteral("letters%1").arg(n)), desk(d), members(n)
     {
+        desk.open(lab, true);
         seeding.start();
         const QDate before = kMonth.addMonths(-1);
         for (int done = 0, nr = 1; done < members; ++nr) {
-            const int n = std::min(1000, members - done);
+            const int k = std::min(1000, members - done);
             // a dairy is made in its editor window only
             const int id = lab.p->scalar(QStringLiteral("select gen_id(KV_ID,1) from RDB$DATABASE")).toInt();
             lab.script({QStringLiteral("insert into KV_ADRESSE(ID,KURZ,JOB) values(%1,'M%2',0);").arg(id).arg(nr),
                         QStringLiteral("insert into KV_MOLKEREI(ID,NUMMER,AKTIV,ANMELDUNG,JOB) values(%1,%2,1,'2010-01-01',0);").arg(id).arg(100 + nr),
                         "COMMIT;"});
-            takeOver(lab, id, seedFile(lab, 100 + nr, n, before, {5, 12, 19, 26}));
+            takeOver(lab, id, seedFile(lab, 100 + nr, k, before, {5, 12, 19, 26}));
             dm_Bew::RunBewertung(lab.p->db, 0, id, 0, 2, before, nullptr, false, kMonth.addMonths(6));
             dairies.push_back(id);
-            done += n;
+            done += k;
         }
         // the letters of the month before, as a letter run records them
         {
@@ -368,76 +464,141 @@ struct GrownLab {
         // a new attachment, as the program's next start; its first search loads the procedures
         lab.reopen();
         dueLetters(lab, kMonth);
-        for (size_t k = 0; k < dairies.size(); ++k) {
-            const int n = std::min(1000, members - int(k) * 1000);
-            takeOver(lab, dairies[k], seedFile(lab, 101 + int(k), n, kMonth, {5, 15, 25}));
-            dm_Bew::RunBewertung(lab.p->db, 0, dairies[k], 0, 2, kMonth, nullptr, false, kMonth.addMonths(6));
-        }
+        month(kMonth);
         seedMs = double(seeding.nsecsElapsed()) / 1e6;
         notified = lab.p->scalar(QStringLiteral("select count(*) from KV_BEWERTUNG where N_ZZ > 1 or N_KZ > 1")).toLongLong();
     }
+    // A month's results of every dairy through the take-over (the 5th, 15th and 25th), and its rating.
+    void month(const QDate &m)
+    {
+        for (size_t k = 0; k < dairies.size(); ++k) {
+            const int n = std::min(1000, members - int(k) * 1000);
+            takeOver(lab, dairies[k], seedFile(lab, 101 + int(k), n, m, {5, 15, 25}));
+            dm_Bew::RunBewertung(lab.p->db, 0, dairies[k], 0, 2, m, nullptr, false, kMonth.addMonths(6));
+        }
+    }
+    // Every index's statistics taken, as a reorganisation does, and every attachment anew, so that
+    // the procedures are compiled with them.
+    void takeStatistics()
+    {
+        desk.close();
+        {
+            fb::Transaction t(lab.p->db, "test", "t");
+            kvIndexStatistics::RefreshAll(t);
+            t.commit();
+        }
+        lab.reopen();
+        desk.open(lab, false);
+        // the new attachment's procedures loaded by a search of a month with nothing stale, as the
+        // measured month's first search found them before
+        dueLetters(lab, kMonth.addMonths(-1));
+    }
+    ~GrownLab() { desk.close(); }
     qint64 lettersBefore = 0, notified = 0;
     double seedMs = 0;
 };
 
-// The former procedures: the stored procedures without the plans they name, which leave the
-// choice of index to the statistics.
-int dropPlans(Lab &lab)
+// The jobs of a state of the database, in fetches per unit.
+struct StateCost {
+    double letters = 0, adisLine = 0, searchFirst = 0, searchSecond = 0, searchSteady = 0, yearFirst = 0, yearSecond = 0;
+    qint64 letterCount = 0, lines = 0, dueMonth = 0, dueYear = 0, marks = 0;
+    double lettersMs = 0, adisMs = 0, searchFirstMs = 0, searchSteadyMs = 0, yearFirstMs = 0;
+};
+
+// The whole laboratory's letter search three times in a row, in fetches and ms per membership.
+void searches(GrownLab &g, const QDate &month, double &first, double &second, double *steady, double &firstMs, double *steadyMs,
+              qint64 &due)
 {
-    static const QRegularExpression planStart(QStringLiteral("\\bplan\\s+(join\\s*|sort\\s*|merge\\s*)?\\("),
-                                              QRegularExpression::CaseInsensitiveOption);
-    int changed = 0;
-    const THvsFIBDef &def = lab.p->def;
-    for (int i = 0; i < def.StoredProcedure.Count(); ++i) {
-        QString text = def.StoredProcedure[i]->Text.join(QLatin1Char('\n'));
-        bool any = false;
-        for (auto m = planStart.match(text); m.hasMatch(); m = planStart.match(text, m.capturedStart())) {
-            qsizetype k = m.capturedEnd(), depth = 1;
-            for (; k < text.size() && depth > 0; ++k)
-                depth += text[k] == QLatin1Char('(') ? 1 : text[k] == QLatin1Char(')') ? -1 : 0;
-            text.remove(m.capturedStart(), k - m.capturedStart());
-            any = true;
-        }
-        if (!any)
-            continue;
-        fb::Transaction t(lab.p->db, "test", "t");
-        fb::Statement(lab.p->db, t, QStringLiteral("alter procedure ") + def.StoredProcedure[i]->Name() + QLatin1Char(' ') + text).execute();
-        t.commit();
-        ++changed;
+    const auto once = [&](double &fetches, double &ms) {
+        const Pages p0 = pages(g.lab.p->db);
+        QElapsedTimer t;
+        t.start();
+        due = dueLetters(g.lab, month);
+        ms = double(t.nsecsElapsed()) / 1e6 / g.members;
+        fetches = double(pages(g.lab.p->db).fetches - p0.fetches) / g.members;
+    };
+    double ms2 = 0, ms3 = 0, f3 = 0;
+    once(first, firstMs);
+    once(second, ms2);
+    if (steady) {
+        once(f3, ms3);
+        *steady = f3;
+        *steadyMs = ms3;
     }
-    lab.reopen();
-    return changed;
 }
 
-QString adisFile(Lab &lab, int dairyNr, int members, const QDate &day, int n)
+// One state: the search after the month's results, the month's letters of the sample's
+// memberships made by "Briefe erstellen", the sample's ADIS lines taken over on the 15th, where
+// every membership's result of the day stands, and a year of writes without a search.
+StateCost measureState(GrownLab &g, const QDate &month, const std::vector<int> &sample, int yearDays)
 {
-    // supplier, sampling date, cell count
-    QByteArray text = "DN884412";
-    for (const auto &[item, len] : {std::pair{804014, 12}, std::pair{804638, 8}, std::pair{900047, 5}})
-        text += QStringLiteral("%1%2%3").arg(item, 8, 10, QLatin1Char('0')).arg(len, 2, 10, QLatin1Char('0')).arg(0).toLatin1();
-    text += "\r\n";
-    for (int i = 0; i < members; ++i) {
-        QByteArray line = "VN884412";
-        line += QByteArray::number(i + 1).rightJustified(12, ' ');
-        line += day.toString(QStringLiteral("yyyyMMdd")).toLatin1();
-        line += QByteArray::number(100 + n).rightJustified(5, ' ');
-        text += line + "\r\n";
+    StateCost c;
+    searches(g, month, c.searchFirst, c.searchSecond, &c.searchSteady, c.searchFirstMs, &c.searchSteadyMs, c.dueMonth);
+    // the letters of the sample's memberships, as the letter window makes them (by e-mail)
+    {
+        TdmDB &d = *(*g.desk.dm).dm;
+        fb::Transaction tr(d.db, "test", "tr");
+        kvLieferBriefe::SetChosenKinds(tr, {{1, 5}, {2, 1}, {2, 2}, {2, 9}});
+        std::vector<kvLieferBriefe::TDueLetter> due;
+        for (kvLieferBriefe::TDueLetter &l :
+             kvLieferBriefe::LoadDueLetters(tr, g.dairies.back(), false, month, month.addMonths(1).addDays(-1)))
+            if (std::find(sample.begin(), sample.end(), l.LiefMolk) != sample.end()) {
+                l.Versand = 2;
+                l.EMail = QStringLiteral("hof@example.org");
+                due.push_back(l);
+            }
+        tr.commit();
+        const Pages p0 = pages(d.db);
+        QElapsedTimer t;
+        t.start();
+        const auto r = kvLieferBriefe::CreateLetters(tr, due, false);
+        tr.commitIfActive();
+        c.letterCount = r.Created;
+        c.lettersMs = double(t.nsecsElapsed()) / 1e6 / std::max(1, r.Created);
+        c.letters = double(pages(d.db).fetches - p0.fetches) / std::max(1, r.Created);
+        if (!r.Errors.isEmpty())
+            throw kv::Exception(r.Errors.join(QLatin1Char('\n')));
     }
-    const QString file = lab.tmp.file(QStringLiteral("m%1_%2_%3.ads").arg(dairyNr).arg(day.toString(Qt::ISODate)).arg(n));
-    QFile f(file);
-    if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size())
-        throw kv::Exception(QStringLiteral("Datei nicht geschrieben"));
-    return file;
+    // the sample's lines on the 15th: each updates its membership's stored result of that day;
+    // the first file prepares the statements, the second counts
+    const int dairyNr = 100 + int(g.dairies.size());
+    for (int k = 0; k < 2; ++k) {
+        const Pages p0 = pages(g.lab.p->db);
+        QElapsedTimer t;
+        t.start();
+        TdmAdisImport m(g.lab.p->db);
+        if (!m.LoadFile(g.dairies.back(), adisFile(g.lab, dairyNr, int(sample.size()), month.addDays(14), k)))
+            throw kv::Exception(QStringLiteral("ADIS-Datei nicht gelesen"));
+        m.TakeOver(nullptr, QString());
+        c.adisMs = double(t.nsecsElapsed()) / 1e6 / double(sample.size());
+        c.adisLine = double(pages(g.lab.p->db).fetches - p0.fetches) / double(sample.size());
+        c.lines = qint64(sample.size());
+    }
+    // a year without a search: every membership's results written in as many transactions as a
+    // year has days of results (each leaves its mark), then the search twice
+    const QString day = lit(month.addDays(14)), next = lit(month.addDays(15));
+    for (int d = 0; d < yearDays; ++d) {
+        fb::Transaction t(g.lab.p->db, "test", "t");
+        fb::Statement(g.lab.p->db, t,
+                      QStringLiteral("update KV_UERGEBNIS set MMENGE = MMENGE + 1 where PDATUM >= %1 and PDATUM < %2").arg(day, next))
+            .execute();
+        t.commit();
+    }
+    c.marks = g.lab.p->scalar(QStringLiteral("select count(*) from KV_LIEF_MOLK_AEND")).toLongLong();
+    searches(g, month, c.yearFirst, c.yearSecond, nullptr, c.yearFirstMs, nullptr, c.dueYear);
+    return c;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv); // the letters are rendered
     // the smoke run of CI: one small laboratory
     std::vector<int> sizes = kvbench::Smoke() ? std::vector<int>{20} : std::vector<int>{1000, 10000};
-    int oldMembers = kvbench::Size(100, 4), sample = kvbench::Size(100, 10);
+    int oldMembers = kvbench::Size(100, 4), sample = kvbench::Size(100, 10), yearDays = kvbench::Size(30, 2);
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--members=", 10) == 0) {
             sizes.clear();
@@ -445,121 +606,74 @@ int main(int argc, char **argv)
                 sizes.push_back(s.toInt());
         } else if (std::strncmp(argv[i], "--sample=", 9) == 0)
             sample = std::max(1, std::atoi(argv[i] + 9));
+        else if (std::strncmp(argv[i], "--year-days=", 12) == 0)
+            yearDays = std::max(1, std::atoi(argv[i] + 12));
         else if (std::strncmp(argv[i], "--old-members=", 14) == 0)
             oldMembers = std::atoi(argv[i] + 14);
     }
 
-    std::printf("1. A laboratory made and filled by the program's own calls, no index statistics taken; per membership (per result for ADIS)\n");
-    std::printf("   ours: the procedures as they are; former: the same without the plans they name\n");
-    struct Line {
-        QString name;
-        Cost ours, former;
+    std::printf("1. A laboratory as the program creates it (its creation's reorganisation took the statistics of empty\n"
+                "   tables), grown through its own calls; fetches per unit, each job as created and with every statistic taken\n");
+    struct Job {
+        const char *name;
+        double StateCost::*fetches;
     };
-    std::vector<std::vector<Line>> bySize;
-    std::vector<Cost> search;
+    static const Job kJobs[] = {
+        {"letters made (per letter, \"Briefe erstellen\")", &StateCost::letters},
+        {"ADIS line on a day every result stands on (per line)", &StateCost::adisLine},
+        {"first search after a month of results (per membership)", &StateCost::searchFirst},
+        {"second search after a month (per membership)", &StateCost::searchSecond},
+        {"steady search (per membership)", &StateCost::searchSteady},
+        {"first search after a year without one (per membership)", &StateCost::yearFirst},
+        {"second search after a year (per membership)", &StateCost::yearSecond},
+    };
+    std::vector<std::pair<StateCost, StateCost>> bySize; // as created, with statistics
+    LetterDesk desk;
     for (int n : sizes) {
-        GrownLab g(n);
-        // the attachment changes when the plans are dropped
-        const auto db = [&]() -> fb::Database & { return g.lab.p->db; };
+        GrownLab g(n, desk);
         std::printf("\n%d memberships in %zu dairies, seeded in %.0f s (%lld letters of the month before, %lld ratings with a notification)\n",
                     n, g.dairies.size(), g.seedMs / 1000, static_cast<long long>(g.lettersBefore), static_cast<long long>(g.notified));
         std::fflush(stdout);
-        // the whole laboratory's search right after a month of new results (every cache stale), then again
-        search.push_back(measure(db(), n, [&] { return dueLetters(g.lab, kMonth); }));
-        const Cost &c = search.back();
-        std::printf("   letter search of the laboratory: first %.1f fetches %.2f writes %.4f ms, second %.1f fetches %.2f writes %.4f ms, "
-                    "ratio %.2f fetches %.2f time (goal: at most 2), %lld letters\n",
-                    c.firstFetches, c.firstWrites, c.firstMs, c.fetches, c.writes, c.ms, c.firstFetches / std::max(1.0, c.fetches),
-                    c.firstMs / c.ms, static_cast<long long>(c.rows));
-        std::fflush(stdout);
-        // the jobs of one membership, on the first memberships of the last dairy
         std::vector<int> lms = g.lab.members(g.dairies.back());
         lms.resize(std::min<size_t>(lms.size(), size_t(sample)));
-        const int dairyId = g.dairies.back(), dairyNr = 100 + int(g.dairies.size());
-        const QString von = lit(kMonth), bis = lit(kMonth.addMonths(1).addDays(-1));
-        const auto perMembership = [&](const char *sql, bool ownTransaction) {
-            return [&, sql, ownTransaction] {
-                std::optional<fb::Transaction> t;
-                qint64 rows = 0;
-                for (int lm : lms) {
-                    if (!t || ownTransaction)
-                        t.emplace(db(), "test", "t");
-                    rows += g.lab.count(QString::fromLatin1(sql).arg(lm).arg(von, bis), *t);
-                }
-                return rows;
-            };
-        };
-        // an ADIS file of the sample's results taken over on a day free of results, then again on that day
-        const auto adis = [&](Cost &newDay, Cost &again) {
-            for (int r = 0; r <= runs(); ++r) {
-                const QDate day = kMonth.addDays(1 + r % 3);
-                Pages p[3];
-                double ms[2];
-                for (int k = 0; k < 2; ++k) {
-                    p[k] = pages(db());
-                    QElapsedTimer t;
-                    t.start();
-                    TdmAdisImport m(db());
-                    m.LoadFile(dairyId, adisFile(g.lab, dairyNr, int(lms.size()), day, k));
-                    m.TakeOver(nullptr, QString());
-                    ms[k] = double(t.nsecsElapsed()) / 1e6 / double(lms.size());
-                }
-                p[2] = pages(db());
-                for (int k = 0; k < 2; ++k) {
-                    Cost &c = k ? again : newDay;
-                    if (r == 0) {
-                        c.firstMs = ms[k];
-                        c.firstFetches = double(p[k + 1].fetches - p[k].fetches) / double(lms.size());
-                        continue;
-                    }
-                    c.ms = std::min(c.ms, ms[k]);
-                    c.fetches = double(p[k + 1].fetches - p[k].fetches) / double(lms.size());
-                    c.reads = double(p[k + 1].reads - p[k].reads) / double(lms.size());
-                    c.writes = double(p[k + 1].writes - p[k].writes) / double(lms.size());
-                    c.rows = qint64(lms.size());
-                }
-                fb::Transaction t(db(), "test", "t");
-                fb::Statement(db(), t, QStringLiteral("delete from KV_UERGEBNIS U where U.LIEF_MOLK in (select ID from KV_LIEF_MOLK "
-                                                    "where MOLKEREI = %1) and U.PDATUM >= %2 and U.PDATUM < %3")
-                                         .arg(dairyId).arg(lit(day), lit(day.addDays(1))))
-                    .execute();
-                t.commit();
-            }
-        };
-        const std::pair<const char *, std::function<qint64()>> jobs[] = {
-            {"one month of results (KVP_I_UERGEBNIS, tour)", perMembership("select * from KVP_I_UERGEBNIS(null, %1, %2, %3, 0, 1)", false)},
-            {"a month's rating with its means (KVP_I_BEWERTUNG_MW)", perMembership("select * from KVP_I_BEWERTUNG_MW(%1, %2, %3)", false)},
-            {"letter search of one membership for the month", perMembership("select * from KVP_I_OFFENE_LIEF_BRIEFE(%1, 1, %2, %3, 0)", true)},
-        };
-        std::vector<Line> lines;
-        for (const auto &[name, work] : jobs)
-            lines.push_back({QString::fromLatin1(name), measure(db(), int(lms.size()), work), {}});
-        lines.push_back({QStringLiteral("ADIS result on a day without one (its look-up)"), {}, {}});
-        lines.push_back({QStringLiteral("ADIS result again on that day (the second of a day, its mean)"), {}, {}});
-        adis(lines[lines.size() - 2].ours, lines.back().ours);
-        const int changed = dropPlans(g.lab);
-        for (size_t k = 0; k < std::size(jobs); ++k)
-            lines[k].former = measure(db(), int(lms.size()), jobs[k].second);
-        adis(lines[lines.size() - 2].former, lines.back().former);
-        std::printf("   the jobs of %zu memberships (former: %d procedures without their plans)\n", lms.size(), changed);
-        std::printf("   %-62s %10s %10s %7s %10s %10s %7s %8s\n", "work (per unit)", "fetch", "former", "ratio", "ms", "former",
-                    "ratio", "rows");
-        for (const Line &l : lines)
-            std::printf("   %-62s %10.1f %10.1f %7.3f %10.4f %10.4f %7.3f %8lld\n", qPrintable(l.name), l.ours.fetches, l.former.fetches,
-                        l.ours.fetches / std::max(1.0, l.former.fetches), l.ours.ms, l.former.ms, l.ours.ms / l.former.ms,
-                        static_cast<long long>(l.ours.rows));
+        const StateCost created = measureState(g, kMonth, lms, yearDays);
+        g.takeStatistics();
+        g.month(kMonth.addMonths(1));
+        const StateCost analysed = measureState(g, kMonth.addMonths(1), lms, yearDays);
+        std::printf("   %-58s %10s %10s %7s   %10s %10s\n", "job", "created", "analysed", "ratio", "ms created", "ms analysed");
+        const double StateCost::*ms[] = {&StateCost::lettersMs, &StateCost::adisMs, &StateCost::searchFirstMs, nullptr,
+                                         &StateCost::searchSteadyMs, &StateCost::yearFirstMs, nullptr};
+        for (size_t k = 0; k < std::size(kJobs); ++k) {
+            const double a = created.*kJobs[k].fetches, b = analysed.*kJobs[k].fetches;
+            std::printf("   %-58s %10.1f %10.1f %7.2f", kJobs[k].name, a, b, a / std::max(1.0, b));
+            if (ms[k])
+                std::printf("   %10.3f %10.3f", created.*ms[k], analysed.*ms[k]);
+            std::printf("\n");
+        }
+        std::printf("   first search against the steady one: %.2f as created, %.2f analysed; after a year %.2f, %.2f (goal: at most 1.3)\n",
+                    created.searchFirst / std::max(1.0, created.searchSteady), analysed.searchFirst / std::max(1.0, analysed.searchSteady),
+                    created.yearFirst / std::max(1.0, created.searchSteady), analysed.yearFirst / std::max(1.0, analysed.searchSteady));
+        std::printf("   %lld and %lld letters made, %lld lines, %lld and %lld letters due, %lld marks left by the year's %d writes\n",
+                    static_cast<long long>(created.letterCount), static_cast<long long>(analysed.letterCount),
+                    static_cast<long long>(created.lines), static_cast<long long>(created.dueMonth),
+                    static_cast<long long>(analysed.dueMonth), static_cast<long long>(created.marks), yearDays);
         std::fflush(stdout);
-        bySize.push_back(std::move(lines));
+        bySize.emplace_back(created, analysed);
     }
     if (sizes.size() > 1) {
-        std::printf("\nratio %d/%d memberships in fetches per unit (goal: at most 1.5): letter search of the laboratory first %.2f, second %.2f",
-                    sizes.back(), sizes.front(), search.back().firstFetches / std::max(1.0, search.front().firstFetches),
-                    search.back().fetches / std::max(1.0, search.front().fetches));
-        for (size_t k = 0; k < bySize.front().size(); ++k)
-            std::printf("; %s %.2f (former %.2f)", qPrintable(bySize.front()[k].name),
-                        bySize.back()[k].ours.fetches / std::max(1.0, bySize.front()[k].ours.fetches),
-                        bySize.back()[k].former.fetches / std::max(1.0, bySize.front()[k].former.fetches));
-        std::printf("\n\n");
+        std::printf("\nratio to %d memberships in fetches per unit (goal: at most 1.3)\n", sizes.front());
+        std::printf("   %-58s", "job");
+        for (size_t i = 1; i < sizes.size(); ++i)
+            std::printf(" %8d created %8d analysed", sizes[i], sizes[i]);
+        std::printf("\n");
+        for (const Job &j : kJobs) {
+            std::printf("   %-58s", j.name);
+            for (size_t i = 1; i < sizes.size(); ++i)
+                std::printf(" %16.2f %17.2f", bySize[i].first.*j.fetches / std::max(1.0, bySize.front().first.*j.fetches),
+                            bySize[i].second.*j.fetches / std::max(1.0, bySize.front().second.*j.fetches));
+            std::printf("\n");
+        }
+        std::printf("\n");
     }
     if (oldMembers <= 0)
         return 0;

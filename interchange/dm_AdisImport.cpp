@@ -639,7 +639,10 @@ void TdmAdisImport::resultLine(ThvsEntitaet &e, int, int)
     // The result of the line, with its barcode and milk quantity. With `onlyNew` nothing happens
     // when the day has stored results.
     auto prepare = [&](bool onlyNew) {
-        auto c = sql(QStringLiteral("select count(ID) from KV_UERGEBNIS where LIEF_MOLK=:LM and PDATUM>=cast(:D as DATE) and PDATUM<dateadd(1 day to cast(:D as DATE))"));
+        // each look-up of a membership's day names its index: never analysed, the results' indexes
+        // would give the laboratory's whole day
+        auto c = sql(QStringLiteral("select count(ID) from KV_UERGEBNIS where LIEF_MOLK=:LM and PDATUM>=cast(:D as DATE) and PDATUM<dateadd(1 day to cast(:D as DATE)) "
+                                    "plan (KV_UERGEBNIS index (IDX_KV_UERGEBNIS_LIEF_PDATUM))"));
         c->param(QStringLiteral("LM")).setInteger(s->ID);
         c->param(QStringLiteral("D")).setDate(pdatum.date());
         const int n = c->scalar().toInt();
@@ -650,13 +653,14 @@ void TdmAdisImport::resultLine(ThvsEntitaet &e, int, int)
                        mm->AsCurrency().toDouble(), {}, e);
         if (n == 1) {
             auto f = sql(QStringLiteral("select ID from KV_UERGEBNIS where LIEF_MOLK=:LM and PDATUM>=cast(:D as DATE) and PDATUM<dateadd(1 day to cast(:D as DATE)) "
-                                        "order by LIEF_MOLK, PDATUM"));
+                                        "plan (KV_UERGEBNIS order IDX_KV_UERGEBNIS_LIEF_PDATUM) order by LIEF_MOLK, PDATUM"));
             f->param(QStringLiteral("LM")).setInteger(s->ID);
             f->param(QStringLiteral("D")).setDate(pdatum.date());
             id = f->scalar().toInt();
             updated = true;
         } else if (n > 1) {
-            auto d = sql(QStringLiteral("delete from KV_UERGEBNIS where LIEF_MOLK=:LM and PDATUM>=cast(:D as DATE) and PDATUM<dateadd(1 day to cast(:D as DATE))"));
+            auto d = sql(QStringLiteral("delete from KV_UERGEBNIS where LIEF_MOLK=:LM and PDATUM>=cast(:D as DATE) and PDATUM<dateadd(1 day to cast(:D as DATE)) "
+                                        "plan (KV_UERGEBNIS index (IDX_KV_UERGEBNIS_LIEF_PDATUM))"));
             d->param(QStringLiteral("LM")).setInteger(s->ID);
             d->param(QStringLiteral("D")).setDate(pdatum.date());
             d->execute();
@@ -722,7 +726,8 @@ void TdmAdisImport::resultLine(ThvsEntitaet &e, int, int)
             return;
         // the stored results of that day stay, also for the rating of their month;
         // sorted ("+ 0"), as the key's order would walk every result
-        auto f = sql(QStringLiteral("select ID from KV_UERGEBNIS where LIEF_MOLK=:LM and PDATUM>=cast(:D as DATE) and PDATUM<dateadd(1 day to cast(:D as DATE)) order by ID + 0"));
+        auto f = sql(QStringLiteral("select ID from KV_UERGEBNIS where LIEF_MOLK=:LM and PDATUM>=cast(:D as DATE) and PDATUM<dateadd(1 day to cast(:D as DATE)) "
+                                    "plan sort (KV_UERGEBNIS index (IDX_KV_UERGEBNIS_LIEF_PDATUM)) order by ID + 0"));
         f->param(QStringLiteral("LM")).setInteger(s->ID);
         f->param(QStringLiteral("D")).setDate(pdatum.date());
         f->execute();
@@ -863,7 +868,7 @@ void TdmAdisImport::ratingLine(ThvsEntitaet &e, int fatMode, int proteinMode)
     d1->execute();
     const QString notIn2 = ids.empty() ? QString() : QStringLiteral(" and (ID not in (%1))").arg(idList(ids));
     auto d2 = sql(QStringLiteral("delete from KV_UERGEBNIS where LIEF_MOLK=:LM and PDATUM>=cast(:V as DATE) and "
-                                 "PDATUM<dateadd(1 day to cast(:B as DATE))%1")
+                                 "PDATUM<dateadd(1 day to cast(:B as DATE))%1 plan (KV_UERGEBNIS index (IDX_KV_UERGEBNIS_LIEF_PDATUM))")
                       .arg(notIn2));
     d2->param(QStringLiteral("LM")).setInteger(s->ID);
     d2->param(QStringLiteral("V")).setDate(month);

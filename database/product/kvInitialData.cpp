@@ -85,6 +85,7 @@ StepFailures DropObsoleteObjects(Transaction &tr)
         {okProcedure, "procedure", "KVP_BATCHPROBE_MF_ANALYSE", ""},
         {okDBTrigger, "trigger", "KV_CACHE_COMMIT", ""},
         {okTable, "table", "KV_TMP_LIEF_MOLK_AEND", ""},
+        {okIndex, "index", "IDX_KV_LIEF_MOLK_AEND_LIEF_MOLK", "KV_LIEF_MOLK_AEND"},
     };
     StepFailures result;
     dm_Reorganisation::RunStep(result, tr, QStringLiteral("Veraltete Objekte"), [&] {

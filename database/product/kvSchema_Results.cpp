@@ -80,18 +80,18 @@ void kvSchema::FillResults(THvsIBDef &def)
                     "  if (inserting or (updating and (new.ID <> old.ID or cast(new.PDATUM as date) <> cast(old.PDATUM as date)))) then",
                     "    update KV_BRIEF_VERSAND set BRIEF_DATUM = null where UERGEBNIS = new.ID;",
                     "end"});
-        // A change of a membership's results leaves a mark, once a transaction; it never touches
-        // the cache row, so no writer waits for a reader refreshing it, nor for another writer.
+        // A change of a membership's results leaves a mark, once a transaction (found by its
+        // transaction, whatever marks were left before); it never touches the cache row, so no writer waits for a reader refreshing it, nor for another writer.
         AddTrigger(t, "CACHE", TibTriggerTyp::ibtpAfter, ibtaInsert | ibtaUpdate | ibtaDelete, "Lief_Molk-Cache als veraltet markieren",
                    {"begin",
                     "  if ((deleting or (updating and new.LIEF_MOLK is distinct from old.LIEF_MOLK)) and old.LIEF_MOLK is not null",
-                    "      and not exists(select 1 from KV_LIEF_MOLK_AEND where LIEF_MOLK = old.LIEF_MOLK",
+                    "      and not exists(select 1 from KV_LIEF_MOLK_AEND where LIEF_MOLK = old.LIEF_MOLK and TRANS = CURRENT_TRANSACTION",
                     "                       and RDB$RECORD_VERSION = CURRENT_TRANSACTION)) then",
-                    "    insert into KV_LIEF_MOLK_AEND(ID, LIEF_MOLK) values (gen_id(KV_ID, 1), old.LIEF_MOLK);",
+                    "    insert into KV_LIEF_MOLK_AEND(ID, LIEF_MOLK, TRANS) values (gen_id(KV_ID, 1), old.LIEF_MOLK, CURRENT_TRANSACTION);",
                     "  if (not deleting and new.LIEF_MOLK is not null",
-                    "      and not exists(select 1 from KV_LIEF_MOLK_AEND where LIEF_MOLK = new.LIEF_MOLK",
+                    "      and not exists(select 1 from KV_LIEF_MOLK_AEND where LIEF_MOLK = new.LIEF_MOLK and TRANS = CURRENT_TRANSACTION",
                     "                       and RDB$RECORD_VERSION = CURRENT_TRANSACTION)) then",
-                    "    insert into KV_LIEF_MOLK_AEND(ID, LIEF_MOLK) values (gen_id(KV_ID, 1), new.LIEF_MOLK);",
+                    "    insert into KV_LIEF_MOLK_AEND(ID, LIEF_MOLK, TRANS) values (gen_id(KV_ID, 1), new.LIEF_MOLK, CURRENT_TRANSACTION);",
                     "end"});
     }
     {

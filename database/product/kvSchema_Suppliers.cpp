@@ -85,11 +85,13 @@ void kvSchema::FillSuppliers(THvsIBDef &def)
     {
         // A membership's results changed since its cache row was computed: one row per writing
         // transaction, only ever inserted by writers (nobody waits for them) and removed by the
-        // refresh that reads the results after them. A row stays stale while one is left.
+        // refresh that reads the results after them. A row stays stale while one is left. A writer
+        // finds its own row by its transaction, through the index, however many others were left.
         TTableItem &t = AddTable(def, "KV_LIEF_MOLK_AEND", "Geänderte Ergebnisse eines Lieferanten seit seinem Cache");
         AddField(t, "ID", "KV_ID", PK, nullptr, "");
         AddField(t, "LIEF_MOLK", "KV_ID", NN, nullptr, "ID Lief_Molk");
-        AddIndex(t, "LIEF_MOLK", "LIEF_MOLK", 0, "");
+        AddField(t, "TRANS", "KV_INT64", 0, nullptr, "Transaktion des Schreibers");
+        AddIndex(t, "TRANS", "LIEF_MOLK;TRANS", 0, "");
     }
     {
         TTableItem &t = AddTable(def, "KV_LIEF_SPERRE", "Lieferantensperre");

@@ -343,6 +343,31 @@ TEST_P(MembershipsProc, ASearchRefreshesStaleCachesTogether)
     }
 }
 
+// The laboratory's search leaves no mark of a change it has read behind, also those of membership
+// 0 (results of unknown suppliers), which would otherwise pile up with every such result.
+TEST_P(MembershipsProc, TheLaboratorysSearchRemovesEveryMarkItRead)
+{
+    currentMembership(4701, 4721);
+    for (int k = 0; k < 3; ++k) {
+        fb::Transaction w(db(), "test", "w");
+        query(w, QStringLiteral("insert into KV_UERGEBNIS(ID,LIEF_MOLK,PDATUM,P_BKZ,JOB) values(?,0,?,1,0)"),
+              {47000 + k, QDateTime(QDate(2017, 4, 2 + k), QTime(6, 0))});
+        query(w, QStringLiteral("update KV_UERGEBNIS set MMENGE = 1000 + ? where LIEF_MOLK = 4721"), {k});
+        w.commit();
+    }
+    const auto marks = [&] {
+        fb::Transaction t(db(), "test", "t");
+        return query(t, QStringLiteral("select LIEF_MOLK, count(*) N from KV_LIEF_MOLK_AEND where LIEF_MOLK in (0, 4721) "
+                                       "group by LIEF_MOLK order by LIEF_MOLK")).size();
+    };
+    ASSERT_EQ(marks(), 2u);
+    fb::Transaction s(db(), "test", "s");
+    query(s, QStringLiteral("execute procedure KVP_LIEF_MOLK_CACHE_AKTU_ALLE(null)"));
+    s.commit();
+    EXPECT_EQ(marks(), 0u);
+    EXPECT_EQ(cacheRow(4721).at(QStringLiteral("AKTUELL")).toInt(), 1);
+}
+
 // A transaction with a new result of a membership whose cache row is missing or stale, that then
 // reads the membership (its own reading or a search), sees its result; and after its commit the
 // cache never stays current without it, nor when another transaction read the membership before

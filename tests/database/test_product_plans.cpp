@@ -249,6 +249,13 @@ TEST_P(ProductPlans, TheDailyJobsFindTheirRowsByIndex)
         // a dairy's memberships, now and once (the day file's suppliers): through the dairy
         {"KVP_I_MOLK_LIEFERANTEN", nullptr, "FK_KV_LIEF_MOLK_MOLKEREI"},
         {"KVP_I_MOLK_LIEFERANTEN", nullptr, "IDX_H$KV_LIEF_MOLK_MOLKEREI"},
+        // a result's write finds its transaction's mark by the transaction, not among every mark
+        // left since the last search; so do the search's refreshes; a dairy's search reads its
+        // memberships through the dairy
+        {"KV_UERGEBNIS", "CACHE", "IDX_KV_LIEF_MOLK_AEND_TRANS"},
+        {"KVP_LIEF_MOLK_CACHE_AKTU", nullptr, "IDX_KV_LIEF_MOLK_AEND_TRANS"},
+        {"KVP_LIEF_MOLK_CACHE_AKTU_ALLE", nullptr, "IDX_KV_LIEF_MOLK_AEND_TRANS"},
+        {"KVP_LIEF_MOLK_CACHE_AKTU_ALLE", nullptr, "FK_KV_LIEF_MOLK_MOLKEREI"},
     };
     for (const Case &c : cases) {
         const QString plan = c.trigger ? triggerPlan(QLatin1String(c.body), QLatin1String(c.trigger))
@@ -302,6 +309,7 @@ TEST_P(ProductPlans, TheDefinitionHoldsTheIndexesOfTheDailyJobs)
         {"KV_UERGEBNIS", "LIEF_MOLK;PDATUM;ID"}, {"KV_TOUR", "STATUS"}, {"KV_TOUR", "TWAGEN"}, {"KV_BATCHLAB", "STATUS"},
         {"KV_TOUR", "SPERRE"},                {"KV_BATCHLAB", "SPERRE"},
         // the copies of corrected rows: declared with the table they copy
+        {"KV_LIEF_MOLK_AEND", "LIEF_MOLK;TRANS"},
         {"H$KV_UERGEBNIS", "ID;H$_ID"},       {"H$KV_UERG_AWERTE", "UERGEBNIS;H$_ID"}, {"H$KV_LIEF_MOLK", "MOLKEREI"}};
     for (const auto &[table, fields] : indexes) {
         const QString name = QLatin1String(table);

@@ -324,7 +324,8 @@ TEST_P(DmStart, AnOlderDatabaseGetsTheIndexesOfItsDailyJobs)
         {"KV_UERGEBNIS", "BARCODE"},          {"KV_BRIEF_VERSAND", "LIEF_ID"},   {"KV_BRIEF_VERSAND", "DJOB_ID"},
         {"KV_VERARBJOB", "DATUM"},            {"KV_UERGEBNIS", "LIEF_PD_DESC"},
         {"KV_TOUR", "STATUS"},                {"KV_TOUR", "TWAGEN"},             {"KV_BATCHLAB", "STATUS"},
-        {"KV_TOUR", "SPERRE"},                {"KV_BATCHLAB", "SPERRE"},         {"KV_PROBE", "LIEF_PDATUM"}};
+        {"KV_TOUR", "SPERRE"},                {"KV_BATCHLAB", "SPERRE"},         {"KV_PROBE", "LIEF_PDATUM"},
+        {"KV_LIEF_MOLK_AEND", "TRANS"}};
     // those of the copies of corrected rows, declared with the table they copy
     const std::pair<const char *, const char *> addedToCopies[] = {{"KV_UERGEBNIS", "ID_HID"}, {"KV_UERG_AWERTE", "UERG_HID"},
                                                                      {"KV_LIEF_MOLK", "MOLKEREI"}};
@@ -537,8 +538,6 @@ void growDairies(int first, int last)
 // that ends while the job waits stops it. A table not grown since is left alone.
 TEST_P(DmStart, AStartTakesTheStatisticsOfGrownTablesInTheBackground)
 {
-    if (GetParam() == FbMode::Server)
-        GTEST_SKIP() << "a server database's statistics come from the reorganisation";
     RecordedBoxes boxes;
     {
         DmDB d(fb(), path_);
@@ -609,8 +608,6 @@ TEST_P(DmStart, AStartTakesTheStatisticsOfGrownTablesInTheBackground)
 // hundred rows are no growth, rows that take a pointer page more are.
 TEST_P(DmStart, ATableGrowsByItsPointerPages)
 {
-    if (GetParam() == FbMode::Server)
-        GTEST_SKIP() << "a server database's statistics come from the reorganisation";
     DmDB d(fb(), path_);
     ASSERT_TRUE(d->DataModuleCreate());
     kvIndexStatistics::Background(d->db)->Wait();
@@ -659,8 +656,6 @@ TEST_P(DmStart, ATableGrowsByItsPointerPages)
 // waits for a row a user holds.
 TEST_P(DmStart, AJobStopsWheneverTheProgramEnds)
 {
-    if (GetParam() == FbMode::Server)
-        GTEST_SKIP() << "a server database's statistics come from the reorganisation";
     DmDB d(fb(), path_);
     ASSERT_TRUE(d->DataModuleCreate());
     kvIndexStatistics::Background(d->db)->Wait();
@@ -685,8 +680,6 @@ TEST_P(DmStart, AJobStopsWheneverTheProgramEnds)
 // reorganisation): the one that meets the other's index leaves it to that one and ends its work.
 TEST_P(DmStart, StatisticsTakenElsewhereAtOnceAreLeftToThem)
 {
-    if (GetParam() == FbMode::Server)
-        GTEST_SKIP() << "a server database's statistics come from the reorganisation";
     DmDB d(fb(), path_);
     ASSERT_TRUE(d->DataModuleCreate());
     kvIndexStatistics::Background(d->db)->Wait();
@@ -711,8 +704,6 @@ TEST_P(DmStart, StatisticsTakenElsewhereAtOnceAreLeftToThem)
 // the statistics of the grown tables, which only the owner may take, are left for the owner.
 TEST_P(DmStart, ANonOwnersStartLeavesTheStatistics)
 {
-    if (GetParam() == FbMode::Server)
-        GTEST_SKIP() << "a server database's statistics come from the reorganisation";
     RecordedBoxes boxes;
     // the owner made the database and has started the program since
     for (int start = 0; start < 2; ++start) {

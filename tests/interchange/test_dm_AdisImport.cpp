@@ -384,6 +384,63 @@ TEST_P(AdisImport, AFilledDatabasePlansAMembershipsPeriodOnItsIndex)
     EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char('\n')).toStdString();
 }
 
+// On a database never analysed (as the program fills it before a reorganisation), each look-up
+// the take-over makes of a membership's day or month (how many results, the one to update, those
+// to replace, those a refused line leaves, those a rating drops) reads the membership's index and
+// no index of the laboratory's days: not every membership's results of that day for one line.
+TEST_P(AdisImport, EveryLookUpOfAMembershipsDayReadsItsIndexNeverAnalysed)
+{
+    {
+        std::vector<std::vector<QString>> rows;
+        for (int day = 1; day <= 28; day += 3)
+            for (int n = 200; n < 260; ++n)
+                rows.push_back({QString::number(n), QStringLiteral("201703%1").arg(day, 2, 10, QLatin1Char('0')), "", "0410", "", ""});
+        TdmAdisImport m(p_->db);
+        ASSERT_TRUE(m.LoadFile(7001, file("labor.ads", adisEntity(884412, kResultItems, rows))));
+        for (auto &s : m.NeueLieferanten)
+            s.AKTIV = true;
+        m.TakeOver(nullptr, QString());
+    }
+    EXPECT_EQ(p_->scalar("select RDB$STATISTICS from RDB$INDICES where RDB$INDEX_NAME = 'IDX_KV_UERGEBNIS_PDATUM1'").toDouble(), 0.0);
+    // a new attachment, which reads what statistics there are
+    p_ = std::make_unique<kvtest::ProductDb>(fb(), path_);
+    p_->db.open();
+    // 101 twice on the 6th (replaced), 102 once on the 10th (updated), 101 on the 20th with its only
+    // value refused (the stored result stays), and the month's ratings
+    exec("insert into KV_UERGEBNIS(ID,LIEF_MOLK,PDATUM,P_BKZ,JOB) values(4,9001,'2017-03-06 18:00',1,0)");
+    const QByteArray text = adisEntity(884412, kResultItems,
+                                       {{"101", "20170306", "20170308", "0420", "520", ""},
+                                        {"102", "20170310", "", "0390", "", ""},
+                                        {"101", "20170320", "", "", "", "7"}}) +
+                            adisEntity(884411, kRatingItems, {{"101", "201703", "25"}, {"102", "201703", "20"}});
+    kv::fb::PlanRecorder recorder;
+    TdmAdisImport m(p_->db);
+    ASSERT_TRUE(m.LoadFile(7001, file("tage.ads", text)));
+    m.TakeOver(nullptr, QStringLiteral("884411"));
+    const kvtest::PeriodIndexes indexes = kvtest::HistoryPeriodIndexes(p_->db);
+    static const QRegularExpression indexRead(QStringLiteral("Index \"([\\w$]+)\""));
+    static const QRegularExpression byMembership(QStringLiteral("\\bwhere LIEF_MOLK=:LM\\d?\\b"));
+    QStringList lookUps, found;
+    for (const auto &e : recorder.entries()) {
+        if (!e.sql.contains(byMembership))
+            continue;
+        lookUps << e.sql;
+        if (kvtest::planDetail::namesIn(e.plan, indexRead, indexes.membership.keys()).isEmpty())
+            found << e.sql + QStringLiteral("\n  no membership's index\n") + e.plan;
+        if (const QStringList days = kvtest::DayIndexReads(e.plan, indexes); !days.isEmpty())
+            found << e.sql + QStringLiteral("\n  reads ") + days.join(QStringLiteral(", ")) + QLatin1Char('\n') + e.plan;
+    }
+    const auto seen = [&](const char *part) {
+        return std::any_of(lookUps.begin(), lookUps.end(), [&](const QString &s) { return s.contains(QLatin1String(part)); });
+    };
+    for (const char *part : {"select count(ID) from KV_UERGEBNIS", "select ID from KV_UERGEBNIS", "order by ID + 0",
+                             "delete from KV_UERGEBNIS where LIEF_MOLK=:LM and PDATUM>=cast(:D",
+                             "delete from KV_UERGEBNIS where LIEF_MOLK=:LM and PDATUM>=cast(:V", "from KV_BEWERTUNG where"})
+        EXPECT_TRUE(seen(part)) << part << " was not looked up";
+    EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(p_->count("select count(*) from KV_UERGEBNIS where LIEF_MOLK=9001 and cast(PDATUM as date)='2017-03-06'"), 1);
+}
+
 // A laboratory's database grown since its statistics were taken gets those of its grown tables
 // anew from the start's background job, on an attachment of its own, while a user's transaction
 // writes into the same table and commits after; one not grown since is left alone.

@@ -82,7 +82,8 @@ QString stale(const char *membership)
 QString ownChange(const char *membership)
 {
     return QStringLiteral("(exists(select 1 from KV_LIEF_MOLK_CACHE where ID = :%1 and RDB$RECORD_VERSION = CURRENT_TRANSACTION) "
-                          "or exists(select 1 from KV_LIEF_MOLK_AEND where LIEF_MOLK = :%1 and RDB$RECORD_VERSION = CURRENT_TRANSACTION))")
+                          "or exists(select 1 from KV_LIEF_MOLK_AEND where LIEF_MOLK = :%1 and TRANS = CURRENT_TRANSACTION "
+                          "and RDB$RECORD_VERSION = CURRENT_TRANSACTION))")
         .arg(QString::fromLatin1(membership));
 }
 
@@ -112,7 +113,7 @@ QString cacheRefresh()
 (LIEF_MOLK KV_ID)
 as%1
 begin
-  if (LIEF_MOLK is null or LIEF_MOLK = 0) then
+  if (LIEF_MOLK is null) then
     exit;
   if (not exists(select 1 from KV_LIEF_MOLK where ID = :LIEF_MOLK)) then
     exit;
@@ -136,8 +137,9 @@ end)")
 // The stale rows of every membership (of dairy AMOLKEREI when given) refreshed before a search
 // reads them one by one: a few thousand in one autonomous transaction, not one each, which costs
 // a commit per membership. The memberships are picked in the caller's view, without those it
-// changed itself (left to KVP_LIEF_MOLK_CACHE). A membership that fails is skipped and the others
-// are still written.
+// changed itself (left to KVP_LIEF_MOLK_CACHE); a dairy's through its index in the key's order,
+// not every membership of the laboratory; membership 0 (unknown suppliers) as well, or its marks
+// would be left for ever. A membership that fails is skipped and the others are still written.
 QString cacheRefreshAll()
 {
     const QString pick = QStringLiteral(R"(
@@ -146,7 +148,9 @@ QString cacheRefreshAll()
           and (not exists(select 1 from KV_LIEF_MOLK_CACHE C where C.ID = L.ID and C.AKTUELL = 1)
                or exists(select 1 from KV_LIEF_MOLK_AEND A where A.LIEF_MOLK = L.ID))
           and not exists(select 1 from KV_LIEF_MOLK_CACHE C where C.ID = L.ID and C.RDB$RECORD_VERSION = CURRENT_TRANSACTION)
-          and not exists(select 1 from KV_LIEF_MOLK_AEND A where A.LIEF_MOLK = L.ID and A.RDB$RECORD_VERSION = CURRENT_TRANSACTION)
+          and not exists(select 1 from KV_LIEF_MOLK_AEND A where A.LIEF_MOLK = L.ID and A.TRANS = CURRENT_TRANSACTION
+                         and A.RDB$RECORD_VERSION = CURRENT_TRANSACTION)
+        plan (L order PK_KV_LIEF_MOLK%2)
         order by L.ID into :LIEF_MOLK do
     begin
       LISTE = LISTE || LIEF_MOLK || ',';
@@ -164,7 +168,7 @@ declare variable Q integer;
 begin
   if (rdb$get_context('SYSTEM', 'READ_ONLY') = 'TRUE') then
     exit;
-  LM0 = 0;
+  LM0 = -1;
   while (LM0 is not null) do
   begin
     LISTE = '';
@@ -189,8 +193,8 @@ begin
       end
   end
 end)")
-        .arg(QString::fromLatin1(lastSampleVariables), pick.arg(QStringLiteral("1 = 1")),
-             pick.arg(QStringLiteral("L.MOLKEREI = :AMOLKEREI")), cacheWrite());
+        .arg(QString::fromLatin1(lastSampleVariables), pick.arg(QStringLiteral("1 = 1"), QString()),
+             pick.arg(QStringLiteral("L.MOLKEREI = :AMOLKEREI"), QStringLiteral(" index (FK_KV_LIEF_MOLK_MOLKEREI)")), cacheWrite());
 }
 } // namespace
 
