@@ -584,6 +584,8 @@ struct HttpServer::Impl {
     Handler handler;
     std::vector<AddressRange> trustedProxies;
     SSL_CTX *tls = nullptr;
+    // The loop's buffer for the parts of a reply that go out in one TLS record (its largest).
+    std::array<char, SSL3_RT_MAX_PLAIN_LENGTH> tlsRecord;
     int listenFd = -1;
     int epollFd = -1;
     int wakeFd = -1;
@@ -741,8 +743,9 @@ HttpServer::Impl::Reply HttpServer::Impl::serialise(const HttpResponse &res, boo
     // Large bodies go from their memory file without being copied (not through TLS, which must
     // encrypt them).
     const bool fromFile = withBody && res.file && !tls && res.file->size == res.body.size() && res.body.size() >= kFileBodyMinBytes;
-    if (res.headCache && !tls) {
-        // A kept reply's parts go out as they are, in one call: it costs neither formatting nor a copy.
+    if (res.headCache) {
+        // A kept reply's parts go out as they are, in one call (in one record over TLS): it costs
+        // no formatting, and plain HTTP no copy.
         Reply reply;
         reply.parts.reserve(4);
         reply.parts.append(statusAndDate(res.status));
@@ -1106,9 +1109,25 @@ bool HttpServer::Impl::flush(Connection *c)
         qsizetype n;
         if (c->ssl) {
             c->writeWantsRead = false;
+            // Each SSL_write is a record and a write of its own: parts that fit in one record (the
+            // head and a body of up to 16 KB) are gathered into one; the rest of a larger body
+            // goes from its own bytes. A write that waited is repeated from the same parts, so it
+            // is handed the same bytes again (or more of them, when a reply was queued meanwhile).
             const QByteArray &front = c->out.front();
+            const char *bytes = front.constData() + c->outSent;
+            qsizetype size = front.size() - c->outSent;
+            if (size < qsizetype(tlsRecord.size()) && c->out.size() > 1) {
+                size = 0;
+                for (qsizetype i = 0; i < c->out.size() && size < qsizetype(tlsRecord.size()); ++i) {
+                    const qsizetype skip = i == 0 ? c->outSent : 0;
+                    const qsizetype take = std::min(c->out[i].size() - skip, qsizetype(tlsRecord.size()) - size);
+                    std::memcpy(tlsRecord.data() + size, c->out[i].constData() + skip, size_t(take));
+                    size += take;
+                }
+                bytes = tlsRecord.data();
+            }
             ERR_clear_error();
-            const int r = SSL_write(c->ssl, front.constData() + c->outSent, int(front.size() - c->outSent));
+            const int r = SSL_write(c->ssl, bytes, int(size));
             if (r <= 0) {
                 const int e = SSL_get_error(c->ssl, r);
                 if (e == SSL_ERROR_WANT_WRITE)
