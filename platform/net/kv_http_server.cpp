@@ -1232,11 +1232,15 @@ void HttpServer::Impl::serviceOnce(Connection *c, uint32_t events)
             return;
         }
         if (c->closeAfterReply) {
-            // The client asked for the end and sent nothing more: nothing can be lost by closing.
-            if (c->closeAsked && c->in.isEmpty() && !c->ssl)
+            // The client asked for the end and sent nothing more: nothing can be lost by closing
+            // (over TLS after the end's notice: the client's own comes when it has read the reply).
+            if (c->closeAsked && c->in.isEmpty() && (!c->ssl || SSL_pending(c->ssl) == 0)) {
+                if (c->ssl)
+                    SSL_shutdown(c->ssl);
                 close(c);
-            else
+            } else {
                 startLinger(c);
+            }
             return;
         }
         if (!c->noDelay) {
@@ -1693,7 +1697,11 @@ HttpServer::HttpServer(HttpServerOptions options, Handler handler) : d_(std::mak
         throw kv::Exception(QStringLiteral("TLS kann nicht eingerichtet werden: %1").arg(openSslErrors()));
     SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
     SSL_CTX_set_options(ctx, SSL_OP_CIPHER_SERVER_PREFERENCE | SSL_OP_NO_COMPRESSION | SSL_OP_NO_RENEGOTIATION);
-    SSL_CTX_set_mode(ctx, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER | SSL_MODE_RELEASE_BUFFERS);
+    // The chain is the certificate file's: not built anew from an empty store at every handshake.
+    SSL_CTX_set_mode(ctx, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER | SSL_MODE_RELEASE_BUFFERS |
+                              SSL_MODE_NO_AUTO_CHAIN);
+    // A record in one read instead of its header and its rest in two.
+    SSL_CTX_set_read_ahead(ctx, 1);
     // TLS 1.2 only with forward secrecy and AEAD: no static RSA key exchange, no CBC.
     SSL_CTX_set_cipher_list(ctx, "ECDHE+AESGCM:ECDHE+CHACHA20:DHE+AESGCM:DHE+CHACHA20:!aNULL:!eNULL");
     SSL_CTX_set_dh_auto(ctx, 1);
