@@ -267,6 +267,7 @@ struct Connection {
     bool lingering = false; // reply sent, write side shut, input drained until the peer closes
     bool peerShutDown = false;   // the peer sent its end: reads go on until they see it
     bool readWantsWrite = false; // TLS
+    bool socketDrained = false;  // TLS: the socket's last read found fewer bytes than it asked for
     bool writeWantsRead = false; // TLS
     int served = 0;
 
@@ -289,6 +290,14 @@ struct Connection {
             ::close(fd);
     }
 };
+
+// Notes on the connection whether a read from its TLS socket emptied the socket.
+long noteDrained(BIO *bio, int operation, const char *, size_t asked, int, long, int ret, size_t *processed)
+{
+    if (operation == (BIO_CB_READ | BIO_CB_RETURN))
+        reinterpret_cast<Connection *>(BIO_get_callback_arg(bio))->socketDrained = ret > 0 && processed && *processed < asked;
+    return ret;
+}
 
 // What parsing the buffered bytes came to.
 enum class Parsed { NeedMore, Complete, Error };
@@ -881,6 +890,9 @@ void HttpServer::Impl::acceptAll()
             if (!c->ssl || SSL_set_fd(c->ssl, fd) != 1)
                 continue; // the connection closes with `c`
             SSL_set_accept_state(c->ssl);
+            BIO *socket = SSL_get_rbio(c->ssl);
+            BIO_set_callback_arg(socket, reinterpret_cast<char *>(c.get()));
+            BIO_set_callback_ex(socket, noteDrained);
         }
         Connection *added = c.get();
         const quint64 id = c->id;
@@ -1070,6 +1082,7 @@ HttpServer::Impl::Read HttpServer::Impl::readSome(Connection *c)
         qsizetype n;
         if (c->ssl) {
             c->readWantsWrite = false;
+            c->socketDrained = false;
             ERR_clear_error();
             const int r = SSL_read(c->ssl, buffer, int(sizeof buffer));
             if (r <= 0) {
@@ -1096,8 +1109,8 @@ HttpServer::Impl::Read HttpServer::Impl::readSome(Connection *c)
         if (!c->lingering)
             c->in.append(buffer, n);
         // Less than asked for: the socket is empty now, and new input raises a new event (TLS
-        // may still hold a decrypted record, so it reads on).
-        if (!c->ssl && !c->peerShutDown && n < qsizetype(sizeof buffer))
+        // reads on while it holds a record or its socket's last read was not short).
+        if (!c->peerShutDown && (c->ssl ? c->socketDrained && !SSL_has_pending(c->ssl) : n < qsizetype(sizeof buffer)))
             return Read::Open;
     }
     return Read::Open;
@@ -1234,7 +1247,7 @@ void HttpServer::Impl::serviceOnce(Connection *c, uint32_t events)
         if (c->closeAfterReply) {
             // The client asked for the end and sent nothing more: nothing can be lost by closing
             // (over TLS after the end's notice: the client's own comes when it has read the reply).
-            if (c->closeAsked && c->in.isEmpty() && (!c->ssl || SSL_pending(c->ssl) == 0)) {
+            if (c->closeAsked && c->in.isEmpty() && (!c->ssl || !SSL_has_pending(c->ssl))) {
                 if (c->ssl)
                     SSL_shutdown(c->ssl);
                 close(c);
