@@ -47,8 +47,9 @@ inline double ProcessCpuSeconds(qint64 pid)
 }
 
 // kvHTTPServer's front with its defaults on 127.0.0.1 serving `startDir`/www, its port printed on
-// stdout, until SIGTERM: the server of the benchmarks, in a process of its own.
-inline int ServeFrontUntilSigterm(const QString &startDir)
+// stdout, until SIGTERM: the server of the benchmarks, in a process of its own; HTTPS with that
+// key and certificate when they are given.
+inline int ServeFrontUntilSigterm(const QString &startDir, const QString &keyFile = {}, const QString &certFile = {})
 {
     sigset_t stops;
     sigemptyset(&stops);
@@ -59,6 +60,8 @@ inline int ServeFrontUntilSigterm(const QString &startDir)
     setup.Port = 0;
     setup.ListenAddress = QStringLiteral("127.0.0.1");
     setup.StartDir = startDir;
+    setup.SSLKey = keyFile;
+    setup.SSLCert = certFile;
     TdmHTTP http(setup, nullptr);
     http.Start();
     std::printf("%d\n", int(http.Port()));
@@ -69,12 +72,22 @@ inline int ServeFrontUntilSigterm(const QString &startDir)
     return 0;
 }
 
+// The HTTPS side of nginx: the same folder on a further port with that key, certificate and TLS 1.2
+// suites (TLS 1.3 keeps OpenSSL's own, as our front does), the server's order first.
+struct NginxTls {
+    quint16 port = 0; // 0: none
+    QString keyFile;
+    QString certFile;
+    QString ciphers;
+};
+
 // nginx with `workers` worker processes, serving `root` on 127.0.0.1:port.
 class Nginx {
 public:
     // `connections`: worker_connections, the cap of each worker; `cpus`: taskset's list of the cores
     // it may run on (empty: any).
-    Nginx(const QString &dir, const QString &root, quint16 port, int workers, int connections = 4096, const QString &cpus = {})
+    Nginx(const QString &dir, const QString &root, quint16 port, int workers, int connections = 4096, const QString &cpus = {},
+          const NginxTls &tls = {})
     {
         QDir().mkpath(dir);
         QFile conf(dir + "/nginx.conf");
@@ -92,11 +105,18 @@ public:
                                "  open_file_cache max=1000 inactive=60s; open_file_cache_valid 60s; open_file_cache_errors on;\n"
                                "  client_body_temp_path %1/body; proxy_temp_path %1/proxy; fastcgi_temp_path %1/fcgi;\n"
                                "  uwsgi_temp_path %1/uwsgi; scgi_temp_path %1/scgi;\n"
-                               "  server { listen 127.0.0.1:%2 deferred; root %3; } }\n")
+                               "  server { listen 127.0.0.1:%2 deferred; root %3; }\n")
                     .arg(dir)
                     .arg(port)
                     .arg(root)
                     .arg(connections);
+        if (tls.port != 0)
+            text += QStringLiteral("  server { listen 127.0.0.1:%1 ssl deferred; root %2;\n"
+                                   "    ssl_certificate %3; ssl_certificate_key %4; ssl_protocols TLSv1.2 TLSv1.3;\n"
+                                   "    ssl_ciphers %5; ssl_prefer_server_ciphers on; }\n")
+                        .arg(tls.port)
+                        .arg(root, tls.certFile, tls.keyFile, tls.ciphers);
+        text += QStringLiteral("}\n");
         conf.write(text.toUtf8());
         conf.close();
         const QStringList arguments{"-p", dir, "-c", dir + "/nginx.conf"};

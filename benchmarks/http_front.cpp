@@ -9,14 +9,17 @@
 //    for a static page and reads it, again and again for 10 s: p50 and p99 of its requests on
 //    both servers, taken in turns, and the ratio of the p99s (goal: ours under 100 ms);
 // 2. static files per CPU-second, with keep-alive and with "Connection: close" (a new connection
-//    per request): wrk with a thread per client core and 256 connections for 5 s, so that the
+//    per request), over HTTP and over HTTPS (both with the same self-signed key and certificate,
+//    nginx told our TLS 1.2 suites, the negotiated protocol and suite of each printed; wrk
+//    resumes its sessions where the server offers it, as browsers do):
+//    wrk with a thread per client core and 256 connections for 5 s, so that the
 //    server's core is saturated; the requests divided by the server process's CPU time
 //    (/proc/pid/stat: user and system, all threads), servers in turns, the best of three turns
 //    each among those in which it was saturated (a share of its core of 0.95 or more: a server
 //    that waits for its clients does less per CPU-second, or more, than one that never waits), its
 //    share beside it, the least share of its turns, and the ratio (goal: at least 1.0 in both
 //    modes); a side never saturated shows its best turn, named as not saturated.
-// Needs the Debian packages nginx-light and wrk (scripts/setup.sh --bench installs them).
+// Needs the Debian packages nginx-light and wrk (scripts/setup.sh --bench installs them) and openssl.
 #include "bench_best.h"
 #include "bench_nginx.h"
 #include "tests/platform/net/http_client.h"
@@ -156,13 +159,14 @@ Latencies normalClient(quint16 port, qsizetype pageSize, double seconds)
 }
 
 // Requests wrk made in 5 s with `threads` threads, 0 when it could not run.
-qint64 wrkRequests(quint16 port, const QString &cpus, int threads, bool close)
+qint64 wrkRequests(quint16 port, const QString &cpus, int threads, bool close, bool tls)
 {
     QProcess wrk;
     QStringList arguments{"-c", cpus, "wrk", QStringLiteral("-t%1").arg(threads), "-c256", "-d5s"};
     if (close)
         arguments << "-H" << "Connection: close";
-    wrk.start(QStringLiteral("taskset"), arguments << QStringLiteral("http://127.0.0.1:%1/seite.html").arg(port));
+    wrk.start(QStringLiteral("taskset"),
+              arguments << QStringLiteral("%1://127.0.0.1:%2/seite.html").arg(tls ? QStringLiteral("https") : QStringLiteral("http")).arg(port));
     if (!wrk.waitForFinished(60000) || wrk.exitCode() != 0)
         return 0;
     const QString out = QString::fromUtf8(wrk.readAllStandardOutput());
@@ -172,6 +176,32 @@ qint64 wrkRequests(quint16 port, const QString &cpus, int threads, bool close)
     return m.hasMatch() ? m.captured(1).toLongLong() : 0;
 }
 
+// The protocol and suite a client with OpenSSL's defaults (as wrk's) gets from the server at
+// `port`, "?" when none.
+QString negotiated(quint16 port)
+{
+    QProcess client;
+    client.start(QStringLiteral("openssl"), {"s_client", "-brief", "-connect", QStringLiteral("127.0.0.1:%1").arg(port)});
+    client.closeWriteChannel();
+    if (!client.waitForFinished(30000))
+        return QStringLiteral("?");
+    const QString out = QString::fromUtf8(client.readAllStandardError() + client.readAllStandardOutput());
+    const QRegularExpressionMatch version = QRegularExpression(QStringLiteral("Protocol version: (\\S+)")).match(out);
+    const QRegularExpressionMatch suite = QRegularExpression(QStringLiteral("Ciphersuite: (\\S+)")).match(out);
+    return version.hasMatch() && suite.hasMatch() ? version.captured(1) + ' ' + suite.captured(1) : QStringLiteral("?");
+}
+
+// Our front in a process of its own on `core`: its port, 0 when it did not start.
+quint16 startFront(QProcess &front, const QString &core, const QStringList &arguments)
+{
+    front.start(QStringLiteral("taskset"), QStringList{"-c", core, QCoreApplication::applicationFilePath(), "--serve"} + arguments);
+    if (!front.waitForReadyRead(30000)) {
+        std::printf("kvHTTPServer did not start: %s\n", front.readAllStandardError().constData());
+        return 0;
+    }
+    return quint16(front.readLine().trimmed().toUInt());
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -179,9 +209,13 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     if (args.value(1) == "--serve")
-        return kvbench::ServeFrontUntilSigterm(args.value(2));
+        return kvbench::ServeFrontUntilSigterm(args.value(2), args.value(3), args.value(4));
+    // --https-only: the HTTPS part alone
+    const bool httpsOnly = args.contains(QStringLiteral("--https-only"));
     kvtest::TempDir tmp;
     const QByteArray page = kvbench::WriteTestPage(tmp);
+    // one key for both servers: a handshake costs each the same signature
+    const bool haveKey = kvtest::makeTestCertificate(tmp.path());
 
     // Both servers on one core, in turns: neither gains by its core's sibling or its neighbours'
     // load, nor loses by the machine's interrupts.
@@ -209,14 +243,22 @@ int main(int argc, char **argv)
     const QString clientCores = others.join(QLatin1Char(','));
     const int clientThreads = std::min(6, cores - 1);
     QProcess ours;
-    ours.start(QStringLiteral("taskset"), {"-c", ourCore, QCoreApplication::applicationFilePath(), "--serve", tmp.path() + "/"});
-    if (!ours.waitForReadyRead(30000)) {
-        std::printf("kvHTTPServer did not start: %s\n", ours.readAllStandardError().constData());
+    const quint16 ourPort = startFront(ours, ourCore, {tmp.path() + "/"});
+    if (ourPort == 0)
         return 1;
-    }
-    const quint16 ourPort = quint16(ours.readLine().trimmed().toUInt());
+    // HTTPS from a process of its own, so that each protocol's CPU time is its own
+    QProcess oursTls;
+    const quint16 ourTlsPort = haveKey ? startFront(oursTls, ourCore, {tmp.path() + "/", tmp.file("key.pem"), tmp.file("cert.pem")}) : 0;
     const quint16 nginxPort = freePort();
-    kvbench::Nginx nginx(tmp.file("nginx"), tmp.file("www"), nginxPort, 1, 4096, nginxCore);
+    kvbench::NginxTls nginxTls;
+    if (ourTlsPort != 0) {
+        nginxTls.port = freePort();
+        nginxTls.keyFile = tmp.file("key.pem");
+        nginxTls.certFile = tmp.file("cert.pem");
+        // our front's TLS 1.2 suites
+        nginxTls.ciphers = QStringLiteral("ECDHE+AESGCM:ECDHE+CHACHA20:DHE+AESGCM:DHE+CHACHA20:!aNULL:!eNULL");
+    }
+    kvbench::Nginx nginx(tmp.file("nginx"), tmp.file("www"), nginxPort, 1, 4096, nginxCore, nginxTls);
     // the smoke run goes without its baselines where they are not installed
     const bool baseline = nginx.ok() && !QStandardPaths::findExecutable("wrk").isEmpty();
     if (!baseline) {
@@ -238,11 +280,50 @@ int main(int argc, char **argv)
                     .c_str(),
                 qPrintable(ourCore), qPrintable(nginxCore), qPrintable(clientCores));
 
+    // Requests per CPU-second of both servers (ours first), in turns.
+    auto perCpuSecond = [&](const std::function<double()> (&cpu)[2], const quint16 (&at)[2], bool close, bool tls) {
+        double perCpu[2] = {0, 0};
+        double perSecond[2] = {0, 0};
+        double busy[2] = {0, 0};
+        double leastBusy[2] = {9, 9};
+        for (int turn = 0; turn < kvbench::Runs(3); ++turn) {
+            for (int side = 0; side < 2; ++side) {
+                QElapsedTimer wall;
+                wall.start();
+                const double before = cpu[side]();
+                const qint64 requests = wrkRequests(at[side], clientCores, clientThreads, close, tls);
+                const double used = cpu[side]() - before;
+                const double seconds = double(wall.nsecsElapsed()) / 1e9;
+                const double share = used / std::min(seconds, 5.0);
+                leastBusy[side] = std::min(leastBusy[side], share);
+                // a saturated turn counts before any other
+                const bool full = share >= kSaturated;
+                if (used > 0 && (full > (busy[side] >= kSaturated) ||
+                                 (full == (busy[side] >= kSaturated) && double(requests) / used > perCpu[side]))) {
+                    perCpu[side] = double(requests) / used;
+                    perSecond[side] = double(requests) / 5;
+                    busy[side] = share;
+                }
+            }
+        }
+        auto saturated = [&](int side) {
+            return busy[side] < kSaturated ? " NOT SATURATED" : leastBusy[side] < kSaturated ? ", another turn not saturated" : "";
+        };
+        std::printf("static 10 KB page over %s, %s, wrk with %d threads and 256 connections, 5 s, best of %d turns (saturated ones first), both on core %s\n"
+                    "  kvHTTPServer:    %9.0f requests per CPU-second (%8.0f requests/s, CPU share of its core %.2f, least %.2f%s)\n"
+                    "  nginx, 1 worker: %9.0f requests per CPU-second (%8.0f requests/s, CPU share of its core %.2f, least %.2f%s)\n"
+                    "  ratio (ours / nginx): %.2f (goal: at least 1.0)\n",
+                    tls ? "HTTPS" : "HTTP", close ? "a new connection per request (Connection: close)" : "keep-alive", clientThreads,
+                    kvbench::Runs(3), qPrintable(ourCore), perCpu[0], perSecond[0], busy[0], leastBusy[0], saturated(0), perCpu[1],
+                    perSecond[1], busy[1], leastBusy[1], saturated(1), perCpu[1] > 0 ? perCpu[0] / perCpu[1] : 0.0);
+        std::fflush(stdout);
+    };
+
     // 1. slow clients, both servers in turns; the better of two turns each
     Latencies best[2];
     int reopened[2] = {0, 0};
     const quint16 ports[2] = {ourPort, nginxPort};
-    for (int turn = 0; turn < kvbench::Runs(2); ++turn) {
+    for (int turn = 0; turn < (httpsOnly ? 0 : kvbench::Runs(2)); ++turn) {
         for (int side = 0; side < sides; ++side) {
             SlowClients slow(ports[side], kSlowClients);
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -252,58 +333,39 @@ int main(int argc, char **argv)
                 best[side] = std::move(l);
         }
     }
-    std::printf("slow clients: %d connections adding a header line every 5 s, a normal client's requests for 10 s "
-                "(new connection each, 10 KB page), better of 2 turns\n"
-                "  kvHTTPServer: %5zu requests (%d failed), p50 %7.2f ms, p99 %7.2f ms (slow connections dropped and reopened: %d)\n"
-                "  nginx, 1 worker: %2zu requests (%d failed), p50 %7.2f ms, p99 %7.2f ms (dropped and reopened: %d)\n"
-                "  ratio of the p99s (ours / nginx): %.2f (goal: ours under 100 ms)\n",
-                kSlowClients, best[0].ms.size(), best[0].failed, best[0].percentile(0.5), best[0].percentile(0.99),
-                reopened[0], best[1].ms.size(), best[1].failed, best[1].percentile(0.5), best[1].percentile(0.99),
-                reopened[1], best[1].percentile(0.99) > 0 ? best[0].percentile(0.99) / best[1].percentile(0.99) : 0.0);
+    if (!httpsOnly)
+        std::printf("slow clients: %d connections adding a header line every 5 s, a normal client's requests for 10 s "
+                    "(new connection each, 10 KB page), better of 2 turns\n"
+                    "  kvHTTPServer: %5zu requests (%d failed), p50 %7.2f ms, p99 %7.2f ms (slow connections dropped and reopened: %d)\n"
+                    "  nginx, 1 worker: %2zu requests (%d failed), p50 %7.2f ms, p99 %7.2f ms (dropped and reopened: %d)\n"
+                    "  ratio of the p99s (ours / nginx): %.2f (goal: ours under 100 ms)\n",
+                    kSlowClients, best[0].ms.size(), best[0].failed, best[0].percentile(0.5), best[0].percentile(0.99),
+                    reopened[0], best[1].ms.size(), best[1].failed, best[1].percentile(0.5), best[1].percentile(0.99),
+                    reopened[1], best[1].percentile(0.99) > 0 ? best[0].percentile(0.99) / best[1].percentile(0.99) : 0.0);
     std::fflush(stdout);
 
     // 2. static files per CPU-second, with keep-alive and with a connection per request (only
     // beside its baseline)
-    if (baseline) {
+    if (baseline && !httpsOnly) {
         const std::function<double()> cpu[2] = {[&ours] { return kvbench::ProcessCpuSeconds(ours.processId()); },
                                                 [&nginx] { return nginx.cpuSeconds(); }};
-        for (const bool close : {false, true}) {
-            double perCpu[2] = {0, 0};
-            double perSecond[2] = {0, 0};
-            double busy[2] = {0, 0};
-            double leastBusy[2] = {9, 9};
-            for (int turn = 0; turn < kvbench::Runs(3); ++turn) {
-                for (int side = 0; side < 2; ++side) {
-                    QElapsedTimer wall;
-                    wall.start();
-                    const double before = cpu[side]();
-                    const qint64 requests = wrkRequests(ports[side], clientCores, clientThreads, close);
-                    const double used = cpu[side]() - before;
-                    const double seconds = double(wall.nsecsElapsed()) / 1e9;
-                    const double share = used / std::min(seconds, 5.0);
-                    leastBusy[side] = std::min(leastBusy[side], share);
-                    // a saturated turn counts before any other
-                    const bool full = share >= kSaturated;
-                    if (used > 0 && (full > (busy[side] >= kSaturated) ||
-                                     (full == (busy[side] >= kSaturated) && double(requests) / used > perCpu[side]))) {
-                        perCpu[side] = double(requests) / used;
-                        perSecond[side] = double(requests) / 5;
-                        busy[side] = share;
-                    }
-                }
-            }
-            auto saturated = [&](int side) {
-                return busy[side] < kSaturated ? " NOT SATURATED" : leastBusy[side] < kSaturated ? ", another turn not saturated" : "";
-            };
-            std::printf("static 10 KB page, %s, wrk with %d threads and 256 connections, 5 s, best of %d turns (saturated ones first), both on core %s\n"
-                        "  kvHTTPServer:    %9.0f requests per CPU-second (%8.0f requests/s, CPU share of its core %.2f, least %.2f%s)\n"
-                        "  nginx, 1 worker: %9.0f requests per CPU-second (%8.0f requests/s, CPU share of its core %.2f, least %.2f%s)\n"
-                        "  ratio (ours / nginx): %.2f (goal: at least 1.0)\n",
-                        close ? "a new connection per request (Connection: close)" : "keep-alive", clientThreads, kvbench::Runs(3),
-                        qPrintable(ourCore), perCpu[0], perSecond[0], busy[0], leastBusy[0], saturated(0), perCpu[1],
-                        perSecond[1], busy[1], leastBusy[1], saturated(1), perCpu[1] > 0 ? perCpu[0] / perCpu[1] : 0.0);
-            std::fflush(stdout);
-        }
+        for (const bool close : {false, true})
+            perCpuSecond(cpu, ports, close, false);
+    }
+    if (baseline && ourTlsPort == 0)
+        std::printf("HTTPS not measured: no key made (openssl missing?)\n");
+    if (baseline && ourTlsPort != 0) {
+        const std::function<double()> cpu[2] = {[&oursTls] { return kvbench::ProcessCpuSeconds(oursTls.processId()); },
+                                                [&nginx] { return nginx.cpuSeconds(); }};
+        const quint16 tlsPorts[2] = {ourTlsPort, nginxTls.port};
+        std::printf("HTTPS, the same EC P-256 key and certificate; negotiated with OpenSSL's client defaults: kvHTTPServer %s, nginx %s\n",
+                    qPrintable(negotiated(tlsPorts[0])), qPrintable(negotiated(tlsPorts[1])));
+        for (const bool close : {false, true})
+            perCpuSecond(cpu, tlsPorts, close, true);
+    }
+    if (oursTls.state() != QProcess::NotRunning) {
+        oursTls.terminate();
+        oursTls.waitForFinished(10000);
     }
     ours.terminate();
     ours.waitForFinished(10000);

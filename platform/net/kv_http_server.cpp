@@ -267,6 +267,7 @@ struct Connection {
     bool lingering = false; // reply sent, write side shut, input drained until the peer closes
     bool peerShutDown = false;   // the peer sent its end: reads go on until they see it
     bool readWantsWrite = false; // TLS
+    bool socketDrained = false;  // TLS: the socket's last read found fewer bytes than it asked for
     bool writeWantsRead = false; // TLS
     int served = 0;
 
@@ -289,6 +290,14 @@ struct Connection {
             ::close(fd);
     }
 };
+
+// Notes on the connection whether a read from its TLS socket emptied the socket.
+long noteDrained(BIO *bio, int operation, const char *, size_t asked, int, long, int ret, size_t *processed)
+{
+    if (operation == (BIO_CB_READ | BIO_CB_RETURN))
+        reinterpret_cast<Connection *>(BIO_get_callback_arg(bio))->socketDrained = ret > 0 && processed && *processed < asked;
+    return ret;
+}
 
 // What parsing the buffered bytes came to.
 enum class Parsed { NeedMore, Complete, Error };
@@ -584,6 +593,8 @@ struct HttpServer::Impl {
     Handler handler;
     std::vector<AddressRange> trustedProxies;
     SSL_CTX *tls = nullptr;
+    // The loop's buffer for the parts of a reply that go out in one TLS record (its largest).
+    std::array<char, SSL3_RT_MAX_PLAIN_LENGTH> tlsRecord;
     int listenFd = -1;
     int epollFd = -1;
     int wakeFd = -1;
@@ -741,8 +752,9 @@ HttpServer::Impl::Reply HttpServer::Impl::serialise(const HttpResponse &res, boo
     // Large bodies go from their memory file without being copied (not through TLS, which must
     // encrypt them).
     const bool fromFile = withBody && res.file && !tls && res.file->size == res.body.size() && res.body.size() >= kFileBodyMinBytes;
-    if (res.headCache && !tls) {
-        // A kept reply's parts go out as they are, in one call: it costs neither formatting nor a copy.
+    if (res.headCache) {
+        // A kept reply's parts go out as they are, in one call (in one record over TLS): it costs
+        // no formatting, and plain HTTP no copy.
         Reply reply;
         reply.parts.reserve(4);
         reply.parts.append(statusAndDate(res.status));
@@ -878,6 +890,9 @@ void HttpServer::Impl::acceptAll()
             if (!c->ssl || SSL_set_fd(c->ssl, fd) != 1)
                 continue; // the connection closes with `c`
             SSL_set_accept_state(c->ssl);
+            BIO *socket = SSL_get_rbio(c->ssl);
+            BIO_set_callback_arg(socket, reinterpret_cast<char *>(c.get()));
+            BIO_set_callback_ex(socket, noteDrained);
         }
         Connection *added = c.get();
         const quint64 id = c->id;
@@ -1067,6 +1082,7 @@ HttpServer::Impl::Read HttpServer::Impl::readSome(Connection *c)
         qsizetype n;
         if (c->ssl) {
             c->readWantsWrite = false;
+            c->socketDrained = false;
             ERR_clear_error();
             const int r = SSL_read(c->ssl, buffer, int(sizeof buffer));
             if (r <= 0) {
@@ -1093,8 +1109,8 @@ HttpServer::Impl::Read HttpServer::Impl::readSome(Connection *c)
         if (!c->lingering)
             c->in.append(buffer, n);
         // Less than asked for: the socket is empty now, and new input raises a new event (TLS
-        // may still hold a decrypted record, so it reads on).
-        if (!c->ssl && !c->peerShutDown && n < qsizetype(sizeof buffer))
+        // reads on while it holds a record or its socket's last read was not short).
+        if (!c->peerShutDown && (c->ssl ? c->socketDrained && !SSL_has_pending(c->ssl) : n < qsizetype(sizeof buffer)))
             return Read::Open;
     }
     return Read::Open;
@@ -1106,9 +1122,25 @@ bool HttpServer::Impl::flush(Connection *c)
         qsizetype n;
         if (c->ssl) {
             c->writeWantsRead = false;
+            // Each SSL_write is a record and a write of its own: parts that fit in one record (the
+            // head and a body of up to 16 KB) are gathered into one; the rest of a larger body
+            // goes from its own bytes. A write that waited is repeated from the same parts, so it
+            // is handed the same bytes again (or more of them, when a reply was queued meanwhile).
             const QByteArray &front = c->out.front();
+            const char *bytes = front.constData() + c->outSent;
+            qsizetype size = front.size() - c->outSent;
+            if (size < qsizetype(tlsRecord.size()) && c->out.size() > 1) {
+                size = 0;
+                for (qsizetype i = 0; i < c->out.size() && size < qsizetype(tlsRecord.size()); ++i) {
+                    const qsizetype skip = i == 0 ? c->outSent : 0;
+                    const qsizetype take = std::min(c->out[i].size() - skip, qsizetype(tlsRecord.size()) - size);
+                    std::memcpy(tlsRecord.data() + size, c->out[i].constData() + skip, size_t(take));
+                    size += take;
+                }
+                bytes = tlsRecord.data();
+            }
             ERR_clear_error();
-            const int r = SSL_write(c->ssl, front.constData() + c->outSent, int(front.size() - c->outSent));
+            const int r = SSL_write(c->ssl, bytes, int(size));
             if (r <= 0) {
                 const int e = SSL_get_error(c->ssl, r);
                 if (e == SSL_ERROR_WANT_WRITE)
@@ -1213,11 +1245,15 @@ void HttpServer::Impl::serviceOnce(Connection *c, uint32_t events)
             return;
         }
         if (c->closeAfterReply) {
-            // The client asked for the end and sent nothing more: nothing can be lost by closing.
-            if (c->closeAsked && c->in.isEmpty() && !c->ssl)
+            // The client asked for the end and sent nothing more: nothing can be lost by closing
+            // (over TLS after the end's notice: the client's own comes when it has read the reply).
+            if (c->closeAsked && c->in.isEmpty() && (!c->ssl || !SSL_has_pending(c->ssl))) {
+                if (c->ssl)
+                    SSL_shutdown(c->ssl);
                 close(c);
-            else
+            } else {
                 startLinger(c);
+            }
             return;
         }
         if (!c->noDelay) {
@@ -1674,7 +1710,11 @@ HttpServer::HttpServer(HttpServerOptions options, Handler handler) : d_(std::mak
         throw kv::Exception(QStringLiteral("TLS kann nicht eingerichtet werden: %1").arg(openSslErrors()));
     SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
     SSL_CTX_set_options(ctx, SSL_OP_CIPHER_SERVER_PREFERENCE | SSL_OP_NO_COMPRESSION | SSL_OP_NO_RENEGOTIATION);
-    SSL_CTX_set_mode(ctx, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER | SSL_MODE_RELEASE_BUFFERS);
+    // The chain is the certificate file's: not built anew from an empty store at every handshake.
+    SSL_CTX_set_mode(ctx, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER | SSL_MODE_RELEASE_BUFFERS |
+                              SSL_MODE_NO_AUTO_CHAIN);
+    // A record in one read instead of its header and its rest in two.
+    SSL_CTX_set_read_ahead(ctx, 1);
     // TLS 1.2 only with forward secrecy and AEAD: no static RSA key exchange, no CBC.
     SSL_CTX_set_cipher_list(ctx, "ECDHE+AESGCM:ECDHE+CHACHA20:DHE+AESGCM:DHE+CHACHA20:!aNULL:!eNULL");
     SSL_CTX_set_dh_auto(ctx, 1);

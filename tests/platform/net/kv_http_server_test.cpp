@@ -5,6 +5,7 @@
 
 #include <Poco/Net/SSLException.h>
 #include <gtest/gtest.h>
+#include <openssl/ssl.h>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -493,6 +494,132 @@ TEST(HttpServerTest, AReplyWithAHeadCacheGoesOutAsWithout)
         const QByteArray answer = withoutDates(kvtest::rawExchange(kept.port(), requests));
         EXPECT_EQ(expected.count("HTTP/1.1 "), requests.count(" HTTP/1."));
         EXPECT_TRUE(answer == expected) << answer.left(2000).toStdString() << "\n---\n" << expected.left(2000).toStdString();
+    }
+}
+
+// A body of `size` bytes in which every stretch differs from every other: a part sent twice, lost
+// or out of place shows.
+QByteArray patternedBody(qsizetype size)
+{
+    QByteArray body;
+    body.reserve(size + 16);
+    for (int i = 0; body.size() < size; ++i)
+        body += QByteArray::number(i) + ',';
+    body.truncate(size);
+    return body;
+}
+
+// Serves /<size> (and /k/<size> as a kept reply with its head cache) with patternedBody(size),
+// bodies from 64 KB on also from their memory file.
+kv::net::HttpServer::Handler patternedHandler()
+{
+    return [cache = kv::net::makeHeadCache()](const HttpRequest &req, HttpResponse &res) {
+        const bool kept = req.path.startsWith("/k/");
+        res.body = patternedBody(req.path.mid(kept ? 3 : 1).toLongLong());
+        if (res.body.size() >= kv::net::kFileBodyMinBytes)
+            res.file = kv::net::makeFileBody(res.body);
+        res.contentType = "text/plain";
+        if (kept)
+            res.headCache = cache;
+    };
+}
+
+// Sizes about the 4 KB of a body sent with its head and about the 16 KB of a TLS record.
+const qsizetype kBodySizes[] = {4096, 4097, 10 * 1024, 16384 - 200, 16384, 16385, 100 * 1024, 1 << 20};
+
+// Replies with bodies over 4 KB (with and without a head cache, from memory files) arrive whole
+// over HTTP and HTTPS, on a kept connection and on one per request.
+TEST(HttpServerTest, LargeBodiesArriveWholeOverHttpAndHttps)
+{
+    kvtest::TempDir tmp;
+    ASSERT_TRUE(kvtest::makeTestCertificate(tmp.path()));
+    for (const bool tls : {false, true}) {
+        HttpServerOptions o = localOptions();
+        if (tls) {
+            o.keyFile = tmp.file("key.pem");
+            o.certFile = tmp.file("cert.pem");
+        }
+        HttpServer server(o, patternedHandler());
+        server.start();
+        for (const bool keepAlive : {true, false}) {
+            std::unique_ptr<kvtest::HttpClient> kept;
+            for (const char *prefix : {"/", "/k/"}) {
+                for (const qsizetype size : kBodySizes) {
+                    const QByteArray target = prefix + QByteArray::number(size);
+                    if (!keepAlive || !kept)
+                        kept = std::make_unique<kvtest::HttpClient>(server.port(), tls);
+                    if (!keepAlive)
+                        kept->headers_ = {{"Connection", "close"}};
+                    const kvtest::HttpReply reply = kept->get(target);
+                    const std::string what = (tls ? "https " : "http ") + target.toStdString() + (keepAlive ? " kept" : " closed");
+                    EXPECT_EQ(reply.status, 200) << what;
+                    EXPECT_EQ(reply.header("Content-Length"), QByteArray::number(size)) << what;
+                    EXPECT_TRUE(reply.body == patternedBody(size)) << what << ": " << reply.body.size() << " bytes";
+                }
+            }
+        }
+    }
+}
+
+// Over TLS a reply goes out in as few records as its bytes need: the head shares its record with
+// the body instead of taking one (and a write) of its own.
+TEST(HttpServerTest, AnHttpsReplyTakesNoMoreRecordsThanItsBytesNeed)
+{
+    kvtest::TempDir tmp;
+    ASSERT_TRUE(kvtest::makeTestCertificate(tmp.path()));
+    HttpServerOptions o = localOptions();
+    o.keyFile = tmp.file("key.pem");
+    o.certFile = tmp.file("cert.pem");
+    HttpServer server(o, patternedHandler());
+    server.start();
+    struct Records {
+        int received = 0; // application data records
+        bool tls13 = false;
+    };
+    for (const int version : {TLS1_2_VERSION, TLS1_3_VERSION}) {
+        std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> context(SSL_CTX_new(TLS_client_method()), SSL_CTX_free);
+        SSL_CTX_set_min_proto_version(context.get(), version);
+        SSL_CTX_set_max_proto_version(context.get(), version);
+        const int fd = openFrom("127.0.0.1", server.port());
+        ASSERT_GE(fd, 0);
+        timeval wait{30, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        std::unique_ptr<SSL, decltype(&SSL_free)> ssl(SSL_new(context.get()), SSL_free);
+        SSL_set_fd(ssl.get(), fd);
+        Records records;
+        records.tls13 = version == TLS1_3_VERSION;
+        // TLS 1.3 hides a record's kind inside it (its session tickets look like data outside)
+        SSL_set_msg_callback(ssl.get(), [](int written, int, int type, const void *bytes, size_t size, SSL *, void *arg) {
+            auto *r = static_cast<Records *>(arg);
+            const int kind = r->tls13 ? SSL3_RT_INNER_CONTENT_TYPE : SSL3_RT_HEADER;
+            if (!written && type == kind && size >= 1 && *static_cast<const unsigned char *>(bytes) == SSL3_RT_APPLICATION_DATA)
+                ++r->received;
+        });
+        SSL_set_msg_callback_arg(ssl.get(), &records);
+        ASSERT_EQ(SSL_connect(ssl.get()), 1);
+        for (const char *prefix : {"/", "/k/"}) {
+            for (const qsizetype size : kBodySizes) {
+                const QByteArray request = QByteArray("GET ") + prefix + QByteArray::number(size) + " HTTP/1.1\r\nHost: x\r\n\r\n";
+                records.received = 0;
+                ASSERT_EQ(SSL_write(ssl.get(), request.constData(), int(request.size())), int(request.size()));
+                QByteArray answer;
+                qsizetype headEnd = -1;
+                char buffer[16384];
+                while (headEnd < 0 || answer.size() < headEnd + 4 + size) {
+                    const int n = SSL_read(ssl.get(), buffer, int(sizeof buffer));
+                    ASSERT_GT(n, 0) << "the reply to " << request.toStdString() << " ended after " << answer.size() << " bytes";
+                    answer.append(buffer, n);
+                    headEnd = answer.indexOf("\r\n\r\n");
+                }
+                const std::string what = (records.tls13 ? "TLS 1.3 " : "TLS 1.2 ") + request.left(request.indexOf(" HTTP")).toStdString();
+                ASSERT_EQ(answer.size(), headEnd + 4 + size) << what;
+                EXPECT_TRUE(answer.mid(headEnd + 4) == patternedBody(size)) << what;
+                const int fewest = int((answer.size() + SSL3_RT_MAX_PLAIN_LENGTH - 1) / SSL3_RT_MAX_PLAIN_LENGTH);
+                EXPECT_EQ(records.received, fewest) << what << ", " << answer.size() << " bytes";
+            }
+        }
+        ssl.reset();
+        ::close(fd);
     }
 }
 
