@@ -853,6 +853,15 @@ void TdmAdisImport::ratingLine(ThvsEntitaet &e, int fatMode, int proteinMode)
         QStringLiteral("N_ZZ"),        QStringLiteral("N_KZ")};
     QHash<QString, QVariant> v;
     auto cur = [](const StreamItem *it) { return QVariant(it->AsCurrency().toDouble()); };
+    // a fraction where a whole number belongs: the value is refused and listed, the rest of the line goes in
+    QStringList refused;
+    auto whole = [&refused](const StreamItem *it) {
+        if (const std::optional<qint64> n = it->AsIntegerIfNumber())
+            return QVariant(*n);
+        (void)it->AsCurrency(); // a field that holds no number stops the file
+        refused << QStringLiteral("%1 \"%2\"").arg(it->Nummer).arg(it->AsString());
+        return QVariant();
+    };
     for (int i = 0; i < e.ItemCount(); ++i) {
         const StreamItem *it = e.GetItem(i);
         if (!it->HasValue())
@@ -863,11 +872,11 @@ void TdmAdisImport::ratingLine(ThvsEntitaet &e, int fatMode, int proteinMode)
         case 805028: if (fatMode == 2) v[QStringLiteral("MW_FETT")] = cur(it); break;
         case 805002: if (proteinMode == 1) v[QStringLiteral("MW_EIW")] = cur(it); break;
         case 805029: if (proteinMode == 2) v[QStringLiteral("MW_EIW")] = cur(it); break;
-        case 805003: v[QStringLiteral("MW_KEIME")] = it->AsInteger(); break;
-        case 805004: v[QStringLiteral("MW_ZELLEN")] = it->AsInteger(); break;
-        case 805006: v[QStringLiteral("MW_KEIME_A")] = it->AsInteger(); break;
-        case 805007: v[QStringLiteral("MW_ZELLEN_A")] = it->AsInteger(); break;
-        case 805032: v[QStringLiteral("MW_HARN")] = it->AsInteger(); break;
+        case 805003: v[QStringLiteral("MW_KEIME")] = whole(it); break;
+        case 805004: v[QStringLiteral("MW_ZELLEN")] = whole(it); break;
+        case 805006: v[QStringLiteral("MW_KEIME_A")] = whole(it); break;
+        case 805007: v[QStringLiteral("MW_ZELLEN_A")] = whole(it); break;
+        case 805032: v[QStringLiteral("MW_HARN")] = whole(it); break;
         case 805005: {
             const Fixed4 g = it->AsCurrency();
             v[QStringLiteral("MW_GPKT")] = (g > Fixed4() ? -g : g).toDouble();
@@ -900,6 +909,8 @@ void TdmAdisImport::ratingLine(ThvsEntitaet &e, int fatMode, int proteinMode)
         default: break;
         }
     }
+    if (!refused.isEmpty())
+        Meldungen << QStringLiteral("%1: Wert nicht übernommen: %2").arg(place(e, s->Nummer), refused.join(QStringLiteral(", ")));
     // an existing rating of the month is loaded and every value of it replaced by the file's
     QStringList cols = kColumns;
     QStringList params;

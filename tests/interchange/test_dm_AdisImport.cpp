@@ -1085,6 +1085,43 @@ TEST_P(AdisImport, SupplierNumbersAreReadAsWrittenOrRefused)
     }
 }
 
+// A whole-number value written with decimals reads as its value; a fraction refuses only that
+// value, listed, on both paths and in a rating, and the rest of its line goes in.
+TEST_P(AdisImport, AFractionWhereAWholeNumberBelongsRefusesOnlyItsValue)
+{
+    const std::vector<ImpItem> resultItems = {{804014, 12, 0}, {804638, 8, 0}, {900077, 4, 2}, {900047, 5, 1}};
+    const std::vector<ImpItem> ratingItems = {{804014, 12, 0}, {804611, 6, 0}, {805003, 5, 1}, {805004, 5, 1}};
+    const QByteArray text = adisEntity(884412, resultItems, {{"101", "20170311", "0420", "1800"}, {"102", "20170312", "0390", "1805"}});
+    const QString listed = QStringLiteral("Datei \"bruch.ads\", Güteproben, Zeile 3, Lieferant 102, Probenahme 12.03.2017: Wert nicht "
+                                          "übernommen: 900047 \"180,5\"");
+    const QString values = QStringLiteral("select list(ART||'='||cast(WERT as numeric(9,2))) from (select W.ART, W.WERT from KV_UERGEBNIS R "
+                                          "join KV_UERG_AWERTE W on W.UERGEBNIS=R.ID where R.LIEF_MOLK=%1 and cast(R.PDATUM as date)='%2' "
+                                          "order by W.ART)");
+    for (const bool review : {false, true}) {
+        SCOPED_TRACE(review ? "review" : "direct");
+        exec("delete from KV_UERG_AWERTE where UERGEBNIS >= 100");
+        exec("delete from KV_UERGEBNIS where ID >= 100");
+        TdmAdisImport m(p_->db);
+        ASSERT_TRUE(m.LoadFile(7001, file("bruch.ads", text)));
+        if (review) {
+            m.FillReview(4701);
+            m.TakeOverReview(nullptr, QString());
+        } else {
+            m.TakeOver(nullptr, QString());
+        }
+        EXPECT_EQ(m.Meldungen, QStringList{listed}) << m.Meldungen.join('\n').toStdString();
+        EXPECT_EQ(col(values.arg(9001).arg("2017-03-11")), "1=4.20,5=180.00");
+        EXPECT_EQ(col(values.arg(9002).arg("2017-03-12")), "1=3.90");
+    }
+    TdmAdisImport m(p_->db);
+    ASSERT_TRUE(m.LoadFile(7001, file("bruch.ads", adisEntity(884411, ratingItems, {{"101", "201703", "250", "1905"}}))));
+    m.TakeOver(nullptr, QStringLiteral("884411"));
+    EXPECT_EQ(m.Meldungen, QStringList{QStringLiteral("Datei \"bruch.ads\", Güteergebnisse, Zeile 2, Lieferant 101: Wert nicht übernommen: "
+                                                      "805004 \"190,5\"")})
+        << m.Meldungen.join('\n').toStdString();
+    EXPECT_EQ(col("select BEW_STATUS||'/'||MW_KEIME||'/'||coalesce(MW_ZELLEN,'-') from KV_BEWERTUNG where ID=1"), "4/25/-");
+}
+
 KV_FB_INSTANTIATE(AdisImport);
 
 } // namespace
