@@ -158,12 +158,30 @@ TSetupRec ReadSetup(const QString &FileName, bool Required)
         throw kv::Exception(QStringLiteral("Der Wert ListenAddress in %1 ist keine ganz ausgeschriebene IP-Adresse (etwa "
                                            "127.0.0.1, oder 0.0.0.0 und :: für alle Schnittstellen): der Server startet nicht")
                                 .arg(FileName));
-    // The INI reader ends a value at ";" (a comment): the rest of the list would be dropped.
-    for (const QByteArray &line : iniLines(raw)) {
+    // The INI reader ends a value at ";" outside quotes (a comment): the rest would be dropped in
+    // silence, a listen address of a list, a password or a folder cut short. Quoted, it is the
+    // value's own.
+    for (QByteArray line : iniLines(raw)) {
+        line = line.trimmed();
         const qsizetype eq = line.indexOf('=');
-        if (eq > 0 && line.left(eq).trimmed() == "TrustedProxies" && line.mid(eq + 1).contains(';'))
+        if (eq <= 0 || line.startsWith(';') || line.startsWith('#'))
+            continue;
+        const QByteArray name = line.left(eq).trimmed(), value = line.mid(eq + 1);
+        if (name == "TrustedProxies" && value.contains(';'))
             throw kv::Exception(QStringLiteral("TrustedProxies in %1 enthält ein Semikolon: trennen Sie die Einträge mit "
                                                "Kommas: der Server startet nicht").arg(FileName));
+        bool quoted = false;
+        for (qsizetype i = 0; i < value.size(); ++i) {
+            if (quoted && value.at(i) == '\\')
+                ++i;
+            else if (value.at(i) == '"')
+                quoted = !quoted;
+            else if (!quoted && value.at(i) == ';')
+                throw kv::Exception(QStringLiteral("Der Wert %1 in %2 enthält ein Semikolon ohne Anführungszeichen, das den Rest "
+                                                   "des Werts zum Kommentar machte: schreiben Sie den Wert in Anführungszeichen "
+                                                   "(%1=\"...\") oder einen Kommentar in eine eigene Zeile: der Server startet nicht")
+                                        .arg(iniName(name), FileName));
+        }
     }
     for (const QString &proxy : text(QStringLiteral("TrustedProxies"), QString()).split(QLatin1Char(','), Qt::SkipEmptyParts))
         if (!proxy.trimmed().isEmpty()) {
