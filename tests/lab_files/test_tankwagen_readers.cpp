@@ -312,8 +312,9 @@ TEST_P(TankwagenReaders, ALineOfTheWrongLengthStopsTheFileNamingIt)
 TEST_P(TankwagenReaders, ASamplingDateALaboratoryCannotHaveStopsTheFile)
 {
     const QString adisDef = QStringLiteral("DN884510" "00804014060" "00804316080" "00804319040" "00804396080" "00804475061");
-    auto adis = [&](const char *date) {
-        return QStringList{adisDef, QStringLiteral("VN884510" "000001") + QString::fromLatin1(date) + QStringLiteral("0610" "11111111" "012345")};
+    auto adis = [&](const char *date, const char *time = "0610") {
+        return QStringList{adisDef, QStringLiteral("VN884510" "000001") + QString::fromUtf8(date) + QString::fromLatin1(time) +
+                                        QStringLiteral("11111111" "012345")};
     };
     auto mak = [](const QDate &d) {
         return QStringList{makHeader(1, 1, 1, 1, d, QStringLiteral("0600")),
@@ -340,6 +341,14 @@ TEST_P(TankwagenReaders, ASamplingDateALaboratoryCannotHaveStopsTheFile)
         {"adis dated 1925", adis("19250302"), true, "Zeile 2, Probenahmedatum: '02.03.1925 06:10' ist kein gültiges Datum"},
         {"adis dated 2079", adis("20790302"), true, "'02.03.2079 06:10' ist kein gültiges Datum"},
         {"adis dated 2125", adis("21250302"), true, "'02.03.2125 06:10' ist kein gültiges Datum"},
+        {"adis dated 30 February", adis("20250230"), true, "Zeile 2, Probenahmedatum: '20250230' ist kein gültiges Datum"},
+        {"adis dated 30 February at midnight", adis("20250230", "0000"), true, "'20250230' ist kein gültiges Datum"},
+        {"adis dated month 13", adis("20251301"), true, "'20251301' ist kein gültiges Datum"},
+        {"adis dated zeros at midnight", adis("00000000", "0000"), true, "'00000000' ist kein gültiges Datum"},
+        // a letter of a UTF-8 file that Windows-1252 lacks must not turn into a missing day
+        {"adis dated with a letter", adis("2025030ł"), true, "'2025030ł' ist kein gültiges Datum"},
+        {"adis without date", adis("        "), true, "Zeile 2, Probenahmedatum: kein Datum angegeben"},
+        {"adis without date at midnight", adis("????????", "0000"), true, "Probenahmedatum: kein Datum angegeben"},
         {"mak dated tomorrow", mak(kReadDay.addDays(1)), false, ""},
         {"adis dated 2011", adis("20110101"), true, ""},
     };
