@@ -1993,7 +1993,9 @@ TEST(WebSetupTest, ASettingsFileThatCannotBeReadStopsTheStart)
 
 // The INI reader ends a value at a ";" outside quotes, as a comment: a listen address of two, a
 // password or a start folder would be cut short in silence. Such a value stops the start, naming
-// it and how to write it; in quotes it is read as written, and comment lines stay comments.
+// it and how to write it; in quotes it is read as written, and comment lines
+// stay comments, also after a byte-order mark. A backslash takes a quote for the value's own, also
+// outside quotes, so the ";" after it is outside quotes.
 TEST(WebSetupTest, ASemicolonOutsideQuotesStopsTheStartNamingTheValue)
 {
     kvtest::TempDir tmp;
@@ -2004,31 +2006,45 @@ TEST(WebSetupTest, ASemicolonOutsideQuotesStopsTheStartNamingTheValue)
         f.write(text);
         return f.fileName();
     };
-    for (const char *name : {"ListenAddress=127.0.0.1;::1", "dbPassword=geheim;1", "StartDir=/srv/kv;alt", "Port=8080 ; Standard",
-                             "dbName=\"/var/a;b.fdb\";c"}) {
-        const QByteArray line(name);
-        const QString file = written("dbUser=kvweb\n" + line + "\n");
+    const QByteArray bom("\xef\xbb\xbf");
+    const struct {
+        QByteArray lines;
+        const char *refused;          // the value named; empty: read
+        QString TSetupRec::*field;    // read: this value ...
+        const char *value;            // ... as written
+    } cases[] = {
+        {"ListenAddress=127.0.0.1;::1", "ListenAddress", nullptr, ""},
+        {"dbPassword=geheim;1", "dbPassword", nullptr, ""},
+        {"StartDir=/srv/kv;alt", "StartDir", nullptr, ""},
+        {"Port=8080 ; Standard", "Port", nullptr, ""},
+        {"dbName=\"/var/a;b.fdb\";c", "dbName", nullptr, ""},
+        {"dbPassword=a\\\"b;c", "dbPassword", nullptr, ""},
+        {"dbPassword=\"a\\\"b\";c", "dbPassword", nullptr, ""},
+        {bom + "dbPassword=geheim;1", "dbPassword", nullptr, ""},
+        {bom + "; Port=1;2\ndbPassword=geheim", "", &TSetupRec::dbPassword, "geheim"},
+        {"; ein Kommentar; mit Semikolon\ndbPassword=\"geheim;1\"", "", &TSetupRec::dbPassword, "geheim;1"},
+        {"   ; eingerückt; auch ein Kommentar\nStartDir=\"/srv/kv;alt\"", "", &TSetupRec::StartDir, "/srv/kv;alt"},
+        {"dbName=\"/var/a\\\"b;c.fdb\"", "", &TSetupRec::dbName, "/var/a\"b;c.fdb"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.lines.toStdString());
+        const QString file = written(c.lines + "\ndbUser=kvweb\n");
         try {
             const TSetupRec s = kvHTTPServerTools::ReadSetup(file, true);
-            ADD_FAILURE() << name << " was read: " << s.ListenAddress.toStdString() << " " << s.dbPassword.toStdString() << " "
-                          << s.StartDir.toStdString() << " " << s.Port;
+            EXPECT_STREQ(c.refused, "") << "was read: " << s.ListenAddress.toStdString() << " " << s.dbPassword.toStdString()
+                                        << " " << s.StartDir.toStdString() << " " << s.dbName.toStdString() << " " << s.Port;
+            if (c.field) {
+                EXPECT_EQ((s.*c.field).toStdString(), c.value);
+            }
         } catch (const kv::Exception &e) {
-            const QString key = QString::fromLatin1(line.left(line.indexOf('=')));
             EXPECT_EQ(e.message().toStdString(),
                       QStringLiteral("Der Wert %1 in %2 enthält ein Semikolon ohne Anführungszeichen, das den Rest des Werts zum "
                                      "Kommentar machte: schreiben Sie den Wert in Anführungszeichen (%1=\"...\") oder einen "
                                      "Kommentar in eine eigene Zeile: der Server startet nicht")
-                          .arg(key, file)
+                          .arg(QString::fromLatin1(c.refused), file)
                           .toStdString());
         }
     }
-    const TSetupRec s = kvHTTPServerTools::ReadSetup(
-        written("; ein Kommentar; mit Semikolon\ndbPassword=\"geheim;1\"\nStartDir=\"/srv/kv;alt\"\n"
-                "dbName=\"/var/a\\\"b;c.fdb\"\n"),
-        true);
-    EXPECT_EQ(s.dbPassword, "geheim;1");
-    EXPECT_EQ(s.StartDir, "/srv/kv;alt");
-    EXPECT_EQ(s.dbName, "/var/a\"b;c.fdb");
 }
 
 // Port 0 would listen on a port nobody chose; the INI reader also ends a line at a CR alone, so a
