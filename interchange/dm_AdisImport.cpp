@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <algorithm>
 
@@ -855,12 +856,15 @@ void TdmAdisImport::ratingLine(ThvsEntitaet &e, int fatMode, int proteinMode)
     auto cur = [](const StreamItem *it) { return QVariant(it->AsCurrency().toDouble()); };
     // a fraction where a whole number belongs: the value is refused and listed, the rest of the line goes in
     QStringList refused;
-    auto whole = [&refused](const StreamItem *it) {
-        if (const std::optional<qint64> n = it->AsIntegerIfNumber())
-            return QVariant(*n);
+    QSet<QString> refusedColumns;
+    auto whole = [&](const StreamItem *it, const QString &column) {
+        if (const std::optional<qint64> n = it->AsIntegerIfNumber()) {
+            v[column] = QVariant(*n);
+            return;
+        }
         (void)it->AsCurrency(); // a field that holds no number stops the file
         refused << QStringLiteral("%1 \"%2\"").arg(it->Nummer).arg(it->AsString());
-        return QVariant();
+        refusedColumns.insert(column);
     };
     for (int i = 0; i < e.ItemCount(); ++i) {
         const StreamItem *it = e.GetItem(i);
@@ -872,11 +876,11 @@ void TdmAdisImport::ratingLine(ThvsEntitaet &e, int fatMode, int proteinMode)
         case 805028: if (fatMode == 2) v[QStringLiteral("MW_FETT")] = cur(it); break;
         case 805002: if (proteinMode == 1) v[QStringLiteral("MW_EIW")] = cur(it); break;
         case 805029: if (proteinMode == 2) v[QStringLiteral("MW_EIW")] = cur(it); break;
-        case 805003: v[QStringLiteral("MW_KEIME")] = whole(it); break;
-        case 805004: v[QStringLiteral("MW_ZELLEN")] = whole(it); break;
-        case 805006: v[QStringLiteral("MW_KEIME_A")] = whole(it); break;
-        case 805007: v[QStringLiteral("MW_ZELLEN_A")] = whole(it); break;
-        case 805032: v[QStringLiteral("MW_HARN")] = whole(it); break;
+        case 805003: whole(it, QStringLiteral("MW_KEIME")); break;
+        case 805004: whole(it, QStringLiteral("MW_ZELLEN")); break;
+        case 805006: whole(it, QStringLiteral("MW_KEIME_A")); break;
+        case 805007: whole(it, QStringLiteral("MW_ZELLEN_A")); break;
+        case 805032: whole(it, QStringLiteral("MW_HARN")); break;
         case 805005: {
             const Fixed4 g = it->AsCurrency();
             v[QStringLiteral("MW_GPKT")] = (g > Fixed4() ? -g : g).toDouble();
@@ -911,8 +915,10 @@ void TdmAdisImport::ratingLine(ThvsEntitaet &e, int fatMode, int proteinMode)
     }
     if (!refused.isEmpty())
         Meldungen << QStringLiteral("%1: Wert nicht übernommen: %2").arg(place(e, s->Nummer), refused.join(QStringLiteral(", ")));
-    // an existing rating of the month is loaded and every value of it replaced by the file's
+    // an existing rating of the month is loaded and every value of it replaced by the file's; a
+    // refused value is not written, so that the stored one stays
     QStringList cols = kColumns;
+    cols.removeIf([&refusedColumns](const QString &c) { return refusedColumns.contains(c); });
     QStringList params;
     for (int i = 0; i < cols.size(); ++i)
         params << QStringLiteral(":P%1").arg(i);

@@ -1119,7 +1119,17 @@ TEST_P(AdisImport, AFractionWhereAWholeNumberBelongsRefusesOnlyItsValue)
     EXPECT_EQ(m.Meldungen, QStringList{QStringLiteral("Datei \"bruch.ads\", Güteergebnisse, Zeile 2, Lieferant 101: Wert nicht übernommen: "
                                                       "805004 \"190,5\"")})
         << m.Meldungen.join('\n').toStdString();
-    EXPECT_EQ(col("select BEW_STATUS||'/'||MW_KEIME||'/'||coalesce(MW_ZELLEN,'-') from KV_BEWERTUNG where ID=1"), "4/25/-");
+    // the refused value keeps the stored one of the month (190), the others are replaced
+    EXPECT_EQ(col("select BEW_STATUS||'/'||MW_KEIME||'/'||coalesce(MW_ZELLEN,'-') from KV_BEWERTUNG where ID=1"), "4/25/190");
+    const struct {
+        const char *file, *keime, *zellen;
+    } later[] = {{"ganz.ads", "300", "2100"}, {"bruch2.ads", "350", "2105"}};
+    for (const auto &l : later) {
+        TdmAdisImport again(p_->db);
+        ASSERT_TRUE(again.LoadFile(7001, file(l.file, adisEntity(884411, ratingItems, {{"101", "201703", l.keime, l.zellen}}))));
+        again.TakeOver(nullptr, QStringLiteral("884411"));
+    }
+    EXPECT_EQ(col("select BEW_STATUS||'/'||MW_KEIME||'/'||coalesce(MW_ZELLEN,'-') from KV_BEWERTUNG where ID=1"), "4/35/210");
 }
 
 KV_FB_INSTANTIATE(AdisImport);
