@@ -11,6 +11,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     ThvsAdisStream stream;
     try {
         stream.LoadFromBytes(QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size)));
+    } catch (const EAdisEncoding &) {
+        // bytes that look like UTF-16 are refused whole
+        if (stream.EntitaetCount() != 0)
+            std::abort();
     } catch (const EAdisError &e) {
         if (e.message() != QLatin1String("Strukturfehler in Adis") || e.lineNumber() < 1)
             std::abort();

@@ -727,10 +727,12 @@ void TdmServer::countFailure(const QString &key, int threshold)
         f.until = f.last + std::chrono::seconds(seconds);
         f.refusalLogged = false;
         const QString line = QStringLiteral("Anmeldungen gesperrt für %1 s: %2").arg(seconds).arg(keyText(key));
-        // That a name waits is said whatever else fails: in full once an hour for each name, so
-        // that names brought to their wait as decoys hide no other; its further waits in a budget.
+        // That a web user's name waits is said whatever else fails: in full once an hour for each
+        // of them, so that names brought to their wait as decoys hide no user; its further waits,
+        // and every wait of a name nobody has (which could be made up without end), in a budget.
         if (key.startsWith(QLatin1Char('@'))) {
-            if (Log && (f.lockSaid == Clock::time_point() || f.last - f.lockSaid >= std::chrono::hours(1))) {
+            if (Log && (f.lockSaid == Clock::time_point() || f.last - f.lockSaid >= std::chrono::hours(1)) &&
+                isWebUser(key.mid(1))) {
                 f.lockSaid = f.last;
                 Log(line);
             } else {
@@ -741,6 +743,17 @@ void TdmServer::countFailure(const QString &key, int threshold)
             logFailureLine(line);
         }
     }
+}
+
+bool TdmServer::isWebUser(const QString &name)
+{
+    if (name.isEmpty() || name.size() > kMaxNameLength || !holdable(name))
+        return false;
+    auto q = query(*db_, *tr_, QStringLiteral("select first 1 ID from KV_WEB where NAME=:NAME"));
+    q->param(QStringLiteral("NAME")).setString(name);
+    const bool found = q->scalar().isValid();
+    q->close();
+    return found;
 }
 
 void TdmServer::wrongPassword(const Attempt &a, const QString &Text)

@@ -155,7 +155,8 @@ public:
     // Lines about failed and refused logins a minute, of all names and addresses together.
     int FailureLinesPerMinute = 120;
     // Lines that a name waits now, a minute: a share of their own, so that a flood of other
-    // failures cannot hide the name under attack, nor names without end flood the log.
+    // failures cannot hide the name under attack, nor names without end flood the log. A web
+    // user's name is said beyond it once an hour; a name nobody has, never.
     int NameLockLinesPerMinute = 30;
     // Rows of one page and the highest page served.
     static constexpr int PageRows = 10;
@@ -229,6 +230,8 @@ private:
     void wrongPassword(const Attempt &attempt, const QString &Text);
     bool throttledKey(const QString &key, int threshold);
     void countFailure(const QString &key, int threshold);
+    // Whether a web user has the name (as the database compares names).
+    bool isWebUser(const QString &name);
     int thresholdOf(const QString &key) const;
     QString clientOf(const kv::net::HttpRequest &Request) const;
     QString newClient() const;

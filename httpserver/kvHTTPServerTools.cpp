@@ -35,6 +35,71 @@ QList<QByteArray> iniLines(QByteArray raw)
     return raw.replace('\r', '\n').split('\n');
 }
 
+struct IniKeyLine {
+    QByteArray name; // trimmed
+    QByteArray value;
+    bool cutAtSemicolon = false; // the reader took the rest of the line for a comment
+};
+
+// The "name=value" lines of an INI file as QSettings splits them: after a UTF-8 byte-order mark, a
+// line ends at a line break or a ";" outside quotes, a ";" that begins a line makes it a comment,
+// and a backslash takes the next character (a quote, a ";", a line break) as the line's own,
+// within quotes or not.
+QList<IniKeyLine> iniKeyLines(QByteArray data)
+{
+    if (data.startsWith("\xef\xbb\xbf"))
+        data = data.mid(3);
+    auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    QList<IniKeyLine> lines;
+    const qsizetype n = data.size();
+    qsizetype pos = 0;
+    while (pos < n) {
+        qsizetype start = pos;
+        while (start < n && isSpace(data.at(start)))
+            ++start;
+        qsizetype i = start, eq = -1;
+        bool quoted = false;
+        while (i < n) {
+            const char c = data.at(i++);
+            if (c == '=') {
+                if (!quoted && eq < 0)
+                    eq = i - 1;
+            } else if (c == '\n' || c == '\r') {
+                if (!quoted) {
+                    --i;
+                    break;
+                }
+            } else if (c == '\\') {
+                if (i < n) {
+                    const char next = data.at(i++);
+                    if (i < n && ((next == '\n' && data.at(i) == '\r') || (next == '\r' && data.at(i) == '\n')))
+                        ++i;
+                }
+            } else if (c == '"') {
+                quoted = !quoted;
+            } else if (c == ';') {
+                if (i == start + 1) {
+                    while (i < n && data.at(i) != '\n' && data.at(i) != '\r')
+                        ++i;
+                    while (i < n && isSpace(data.at(i)))
+                        ++i;
+                    start = i;
+                } else if (!quoted) {
+                    --i;
+                    break;
+                }
+            }
+        }
+        pos = i;
+        if (i == start)
+            break;
+        if (eq < 0 || data.at(start) == '[')
+            continue;
+        lines.append({data.mid(start, eq - start).trimmed(), data.mid(eq + 1, i - eq - 1), i < n && data.at(i) == ';'});
+    }
+    return lines;
+}
+
 // A name of the INI file as the reader takes it: "%XX" and "%UXXXX" stand for that character and
 // a backslash for "/", so that "%50ort" is "Port".
 QString iniName(const QByteArray &raw)
@@ -158,12 +223,18 @@ TSetupRec ReadSetup(const QString &FileName, bool Required)
         throw kv::Exception(QStringLiteral("Der Wert ListenAddress in %1 ist keine ganz ausgeschriebene IP-Adresse (etwa "
                                            "127.0.0.1, oder 0.0.0.0 und :: für alle Schnittstellen): der Server startet nicht")
                                 .arg(FileName));
-    // The INI reader ends a value at ";" (a comment): the rest of the list would be dropped.
-    for (const QByteArray &line : iniLines(raw)) {
-        const qsizetype eq = line.indexOf('=');
-        if (eq > 0 && line.left(eq).trimmed() == "TrustedProxies" && line.mid(eq + 1).contains(';'))
+    // The INI reader ends a value at ";" outside quotes (a comment): the rest would be dropped in
+    // silence, a listen address of a list, a password or a folder cut short. Quoted, it is the
+    // value's own.
+    for (const IniKeyLine &line : iniKeyLines(raw)) {
+        if (line.name == "TrustedProxies" && (line.cutAtSemicolon || line.value.contains(';')))
             throw kv::Exception(QStringLiteral("TrustedProxies in %1 enthält ein Semikolon: trennen Sie die Einträge mit "
                                                "Kommas: der Server startet nicht").arg(FileName));
+        if (line.cutAtSemicolon)
+            throw kv::Exception(QStringLiteral("Der Wert %1 in %2 enthält ein Semikolon ohne Anführungszeichen, das den Rest "
+                                               "des Werts zum Kommentar machte: schreiben Sie den Wert in Anführungszeichen "
+                                               "(%1=\"...\") oder einen Kommentar in eine eigene Zeile: der Server startet nicht")
+                                    .arg(iniName(line.name), FileName));
     }
     for (const QString &proxy : text(QStringLiteral("TrustedProxies"), QString()).split(QLatin1Char(','), Qt::SkipEmptyParts))
         if (!proxy.trimmed().isEmpty()) {

@@ -58,7 +58,8 @@ namespace kvHTTPServerTools {
 inline const QString DefaultSetupFile = QStringLiteral("/etc/kvhttpserver/kvhttpserver.ini");
 
 // Raises kv::Exception for a value that is not a number in its range, a name it does not know, a
-// file that names nothing, a ";" in TrustedProxies (the INI reader would drop the rest), and for a
+// file that names nothing, a ";" in TrustedProxies or outside quotes in any other value (the INI
+// reader would drop the rest as a comment; "a;b" in quotes is read as written), and for a
 // file that cannot be read: one that exists but may not be read, one in a folder that may not be searched, and,
 // when `Required` (a file named on the command line), one that does not exist. A missing file
 // that is not required gives the defaults with the listen address 127.0.0.1 (`FromDefaults`).

@@ -1,5 +1,6 @@
 #include "interchange/dm_AdisImport.h"
 
+#include "database/product/kvTools.h"
 #include "foundation/hvs_Zip.h"
 #include "interchange/kvAdis.h"
 #include "platform/core/kv_progress.h"
@@ -9,6 +10,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <algorithm>
 
@@ -57,8 +60,12 @@ std::optional<Fixed4> convert(const StreamItem &item, TWertArt conv)
     switch (conv) {
     case TWertArt::Currency:
         return item.AsCurrency();
-    case TWertArt::Integer:
-        return Fixed4::fromInt(item.AsInteger());
+    case TWertArt::Integer: {
+        if (const std::optional<qint64> v = item.AsIntegerIfNumber())
+            return Fixed4::fromInt(*v);
+        (void)item.AsCurrency(); // a field that holds no number stops the file
+        return std::nullopt;     // a fraction: the value is refused and listed
+    }
     case TWertArt::Negated: {
         const Fixed4 v = item.AsCurrency();
         return v > Fixed4() ? -v : v;
@@ -79,6 +86,33 @@ QDate firstOfMonth(const QDate &d) { return QDate(d.year(), d.month(), 1); }
 bool allDigits(const QString &t)
 {
     return std::all_of(t.begin(), t.end(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+}
+
+// Why a date item cannot be taken: no date, or one the imports do not take (before 2011 or after
+// tomorrow), named as the file writes it; empty when it can. `what` is the caption with its
+// article, `noDate` what a text that is none is not.
+QString dateRefusal(const StreamItem &item, const QString &what, const QString &noDate, bool month)
+{
+    const TDateTime read = item.AsDate();
+    const QString written = item.AsString();
+    if (read.isNull())
+        return QStringLiteral("%1 \"%2\" ist %3").arg(what, written, noDate);
+    const QDate today = QDate::currentDate();
+    const QDate day = month ? firstOfMonth(read.date()) : read.date();
+    if (!kvTools::ImportDateAllowed(TDateTime::fromDate(day), today))
+        return QStringLiteral("%1 \"%2\" liegt außerhalb des zulässigen Zeitraums vom 01.01.2011 bis %3")
+            .arg(what, written, today.addDays(1).toString(QStringLiteral("dd.MM.yyyy")));
+    return {};
+}
+
+QString sampleDateRefusal(const StreamItem &item)
+{
+    return dateRefusal(item, QStringLiteral("Das Probenahmedatum"), QStringLiteral("kein gültiges Datum"), false);
+}
+
+QString ratingMonthRefusal(const StreamItem &item)
+{
+    return dateRefusal(item, QStringLiteral("Der Abrechnungsmonat"), QStringLiteral("kein gültiger Monat"), true);
 }
 
 // Program-computed integers only.
@@ -269,14 +303,27 @@ void TdmAdisImport::ReadEntities()
                         loadMeldungen_ << QStringLiteral("%1: %2, die Zeile wurde nicht übernommen.").arg(place(*e, it->AsString()), why);
                         break;
                     }
+                    // nor can a number below 1, which no laboratory gives a supplier
+                    if (nummer < 1) {
+                        loadMeldungen_ << QStringLiteral("%1: Der Wert %2 für \"Lieferantennummer\" ist kleiner als 1, die Zeile "
+                                                         "wurde nicht übernommen.")
+                                              .arg(place(*e, nummer))
+                                              .arg(nummer);
+                        break;
+                    }
                     FindLiefMolk(nummer, true);
                 } else if (it->Nummer == 804611) {
+                    // a month the take-over refuses widens no period
+                    if (!ratingMonthRefusal(*it).isEmpty())
+                        continue;
                     const TDateTime m = TDateTime::fromDate(firstOfMonth(it->AsDate().date()));
                     if (VBewMon.isNull() || m < VBewMon)
                         VBewMon = m;
                     if (BBewMon.isNull() || m > BBewMon)
                         BBewMon = m;
                 } else if (it->Nummer == 804638) {
+                    if (!sampleDateRefusal(*it).isEmpty())
+                        continue;
                     const TDateTime d = it->AsDate();
                     if (VPDatum.isNull() || d < VPDatum)
                         VPDatum = d;
@@ -396,18 +443,51 @@ QString TdmAdisImport::notFittingInteger(const QString &table, const QString &co
         return outOfRange(table, column, caption, double(*v), QString::number(*v));
     }
     const QString text = item.AsString();
-    QString digits = text;
-    digits.remove(QLatin1Char(' '));
-    if (digits.startsWith(QLatin1Char('+')) || digits.startsWith(QLatin1Char('-')))
-        digits.remove(0, 1);
+    // as the reader takes a number: a sign, blanks, digits, and with decimals only zeros behind the separator
+    static const QRegularExpression whole(QStringLiteral("^[+-]? *([0-9]+)(,0+)?$"));
+    static const QRegularExpression fraction(QStringLiteral("^[+-]? *[0-9]*,[0-9]+$"));
     // digits beyond 64 bits are a number beyond every column
-    if (!digits.isEmpty() && allDigits(digits)) {
+    if (whole.match(text).hasMatch()) {
         const kv::TValueRange range = columnRange(table, column);
         QString t = kv::ERangeError::Text(caption, text, range.IsSet() ? range : kv::StorageRange(8, 0));
         t.chop(1);
         return t;
     }
+    if (fraction.match(text).hasMatch())
+        return QStringLiteral("Der Wert \"%1\" für \"%2\" ist keine ganze Zahl").arg(text, caption);
     return QStringLiteral("Der Wert \"%1\" für \"%2\" ist keine Zahl").arg(text, caption);
+}
+
+QString TdmAdisImport::lineDateRefusal(const ThvsEntitaet &e, qint64 supplier)
+{
+    const StreamItem *sample = e.FindItem(804638);
+    if (QString why = sampleDateRefusal(*sample); !why.isEmpty())
+        return QStringLiteral("%1: %2, die Zeile wurde nicht übernommen.").arg(place(e, supplier), why);
+    // a value whose examination date is none would be stored without it
+    if (const StreamItem *u = e.FindItem(804610); u && u->HasValue())
+        if (QString why = dateRefusal(*u, QStringLiteral("Das Untersuchungsdatum"), QStringLiteral("kein gültiges Datum"), false);
+            !why.isEmpty())
+            return QStringLiteral("%1: %2, die Zeile wurde nicht übernommen.").arg(place(e, supplier, sample->AsDate().date()), why);
+    return {};
+}
+
+void TdmAdisImport::keepMonthOf(TLief_Molk &s, const ThvsEntitaet &e)
+{
+    const StreamItem *sample = e.FindItem(804638);
+    QDate month;
+    if (const TDateTime d = sample->AsDate(); !d.isNull()) {
+        month = firstOfMonth(d.date());
+    } else {
+        // "20170230" still names February 2017
+        const QString t = sample->AsString();
+        const int y = t.left(4).toInt(), m = t.mid(4, 2).toInt();
+        if (t.size() >= 6 && allDigits(t.left(6)) && y >= 1 && m >= 1 && m <= 12)
+            month = QDate(y, m, 1);
+    }
+    if (month.isValid())
+        s.OffeneMonate.push_back(TDateTime::fromDate(month));
+    else
+        s.AlleMonateOffen = true;
 }
 
 TLief_Molk *TdmAdisImport::lineSupplier(const ThvsEntitaet &e)
@@ -628,6 +708,11 @@ void TdmAdisImport::resultLine(ThvsEntitaet &e, int, int)
     TLief_Molk *s = lineSupplier(e);
     if (!s || s->ID <= 0)
         return;
+    if (const QString refused = lineDateRefusal(e, s->Nummer); !refused.isEmpty()) {
+        Meldungen << refused;
+        keepMonthOf(*s, e);
+        return;
+    }
     const TDateTime pdatum = dateItem->AsDate();
     const StreamItem *udItem = e.FindItem(804610);
     const TDateTime udatum = udItem && udItem->HasValue() ? udItem->AsDate() : TDateTime();
@@ -758,6 +843,10 @@ void TdmAdisImport::ratingLine(ThvsEntitaet &e, int fatMode, int proteinMode)
     const StreamItem *monItem = e.FindItem(804611);
     if (!monItem || !monItem->HasValue())
         return;
+    if (const QString why = ratingMonthRefusal(*monItem); !why.isEmpty()) {
+        Meldungen << QStringLiteral("%1: %2, die Zeile wurde nicht übernommen.").arg(place(e, s->Nummer), why);
+        return;
+    }
     const QDate month = firstOfMonth(monItem->AsDate().date());
     static const QStringList kColumns = {
         QStringLiteral("MW_FETT"),     QStringLiteral("MW_EIW"),     QStringLiteral("MW_LAKT"),
@@ -770,6 +859,18 @@ void TdmAdisImport::ratingLine(ThvsEntitaet &e, int fatMode, int proteinMode)
         QStringLiteral("N_ZZ"),        QStringLiteral("N_KZ")};
     QHash<QString, QVariant> v;
     auto cur = [](const StreamItem *it) { return QVariant(it->AsCurrency().toDouble()); };
+    // a fraction where a whole number belongs: the value is refused and listed, the rest of the line goes in
+    QStringList refused;
+    QSet<QString> refusedColumns;
+    auto whole = [&](const StreamItem *it, const QString &column) {
+        if (const std::optional<qint64> n = it->AsIntegerIfNumber()) {
+            v[column] = QVariant(*n);
+            return;
+        }
+        (void)it->AsCurrency(); // a field that holds no number stops the file
+        refused << QStringLiteral("%1 \"%2\"").arg(it->Nummer).arg(it->AsString());
+        refusedColumns.insert(column);
+    };
     for (int i = 0; i < e.ItemCount(); ++i) {
         const StreamItem *it = e.GetItem(i);
         if (!it->HasValue())
@@ -780,11 +881,11 @@ void TdmAdisImport::ratingLine(ThvsEntitaet &e, int fatMode, int proteinMode)
         case 805028: if (fatMode == 2) v[QStringLiteral("MW_FETT")] = cur(it); break;
         case 805002: if (proteinMode == 1) v[QStringLiteral("MW_EIW")] = cur(it); break;
         case 805029: if (proteinMode == 2) v[QStringLiteral("MW_EIW")] = cur(it); break;
-        case 805003: v[QStringLiteral("MW_KEIME")] = it->AsInteger(); break;
-        case 805004: v[QStringLiteral("MW_ZELLEN")] = it->AsInteger(); break;
-        case 805006: v[QStringLiteral("MW_KEIME_A")] = it->AsInteger(); break;
-        case 805007: v[QStringLiteral("MW_ZELLEN_A")] = it->AsInteger(); break;
-        case 805032: v[QStringLiteral("MW_HARN")] = it->AsInteger(); break;
+        case 805003: whole(it, QStringLiteral("MW_KEIME")); break;
+        case 805004: whole(it, QStringLiteral("MW_ZELLEN")); break;
+        case 805006: whole(it, QStringLiteral("MW_KEIME_A")); break;
+        case 805007: whole(it, QStringLiteral("MW_ZELLEN_A")); break;
+        case 805032: whole(it, QStringLiteral("MW_HARN")); break;
         case 805005: {
             const Fixed4 g = it->AsCurrency();
             v[QStringLiteral("MW_GPKT")] = (g > Fixed4() ? -g : g).toDouble();
@@ -817,8 +918,12 @@ void TdmAdisImport::ratingLine(ThvsEntitaet &e, int fatMode, int proteinMode)
         default: break;
         }
     }
-    // an existing rating of the month is loaded and every value of it replaced by the file's
+    if (!refused.isEmpty())
+        Meldungen << QStringLiteral("%1: Wert nicht übernommen: %2").arg(place(e, s->Nummer), refused.join(QStringLiteral(", ")));
+    // an existing rating of the month is loaded and every value of it replaced by the file's; a
+    // refused value is not written, so that the stored one stays
     QStringList cols = kColumns;
+    cols.removeIf([&refusedColumns](const QString &c) { return refusedColumns.contains(c); });
     QStringList params;
     for (int i = 0; i < cols.size(); ++i)
         params << QStringLiteral(":P%1").arg(i);
@@ -862,6 +967,10 @@ void TdmAdisImport::ratingLine(ThvsEntitaet &e, int fatMode, int proteinMode)
         p->execute();
         ids.push_back(u.ID);
     }
+    // a result line of this month was refused: what it would have replaced stays, linked as it was
+    if (s->AlleMonateOffen ||
+        std::find(s->OffeneMonate.begin(), s->OffeneMonate.end(), TDateTime::fromDate(month)) != s->OffeneMonate.end())
+        return;
     const QString notIn = ids.empty() ? QString() : QStringLiteral(" and (not UERGEBNIS in (%1))").arg(idList(ids));
     auto d1 = sql(QStringLiteral("delete from KV_BEW_PROBE where BEWERTUNG=:B%1").arg(notIn));
     d1->param(QStringLiteral("B")).setInteger(bew);
@@ -899,8 +1008,11 @@ void TdmAdisImport::TakeOver(kv::Progress *progress, const QString &Selection)
         RegisterSuppliers(progress);
         const int fat = kvAdis::LabMeanMode(tr_, 1);
         const int protein = kvAdis::LabMeanMode(tr_, 2);
-        for (auto &s : suppliers_)
+        for (auto &s : suppliers_) {
             s->Monate.clear();
+            s->OffeneMonate.clear();
+            s->AlleMonateOffen = false;
+        }
         if (selected(Selection, "880021"))
             takeOverAddresses(progress);
         for (qint32 nr : {884412, 884411}) {
@@ -927,6 +1039,7 @@ int TdmAdisImport::FillReview(qint64 DairyNumber)
 {
     tr_.rollbackIfActive();
     reviewMeldungen_.clear();
+    reviewRefused_.clear();
     ExecSQL(QStringLiteral("delete from KV_TMP_IMP_ADIS"));
     ThvsEntitaet *e = reader_.FindEntitaet(884412);
     if (!e)
@@ -939,6 +1052,10 @@ int TdmAdisImport::FillReview(qint64 DairyNumber)
         TLief_Molk *s = lineSupplier(*e);
         if (!s)
             continue;
+        if (const QString refused = lineDateRefusal(*e, s->Nummer); !refused.isEmpty()) {
+            reviewRefused_ << qMakePair(s->Nummer, refused);
+            continue;
+        }
         QStringList cols = {QStringLiteral("ID"), QStringLiteral("LIEF_MOLK"), QStringLiteral("M_NUMMER"),
                             QStringLiteral("L_NUMMER"), QStringLiteral("PDATUM"), QStringLiteral("STATUS"),
                             QStringLiteral("AKTION")};
@@ -1052,6 +1169,9 @@ void TdmAdisImport::TakeOverReview(kv::Progress *progress, const QString &Select
     // the review rows are in this transaction: it ends with the take-over
     inTransaction([&] {
         RegisterSuppliers(progress);
+        for (const auto &[nummer, text] : std::as_const(reviewRefused_))
+            if (const TLief_Molk *s = FindLiefMolk(nummer, false); s && s->ID > 0)
+                Meldungen << text;
         if (HasEntity(880021) && selected(Selection, "880021"))
             takeOverAddresses(progress);
         const std::vector<TImpUErg> rows = ReviewRows(true);

@@ -42,6 +42,10 @@ struct TLief_Molk {
     qint64 Nummer = 0;
     int Lieferant = 0; // KV_LIEFERANT.ID = KV_ADRESSE.ID
     std::vector<TBewUErg> Monate;
+    // Months with a result line refused for its date (every month when the date names none): the
+    // rating of such a month keeps the stored results and links the file does not carry.
+    std::vector<kv::TDateTime> OffeneMonate;
+    bool AlleMonateOffen = false;
     TBewUErg &Monat(kv::TDateTime month);
 };
 
@@ -99,6 +103,9 @@ public:
     // Lines kept or left out with a reason (values refused, texts cut to their column, an
     // address refused), one text each.
     QStringList Meldungen;
+    // What reading the file left out (a supplier number that is none): also why a file shows no
+    // supplier at all.
+    const QStringList &LoadMeldungen() const { return loadMeldungen_; }
 
     void RegisterSuppliers(kv::Progress *progress);
     // Selection: "880021" and/or "884411", separated by ",".
@@ -154,6 +161,11 @@ private:
                                        qint64 supplier, const QDate &sample, QStringList &out);
     QString refusedText(const hvs_AdisStream::ThvsEntitaet &e, qint64 supplier, const QDate &sample,
                         const QStringList &refused) const;
+    // Why the line's sample or examination date cannot be taken (no date, or one outside the
+    // import's dates), naming it as written; empty when both can.
+    QString lineDateRefusal(const hvs_AdisStream::ThvsEntitaet &e, qint64 supplier);
+    // The month a refused result line names, kept from its rating.
+    void keepMonthOf(TLief_Molk &s, const hvs_AdisStream::ThvsEntitaet &e);
     template <class F> void inTransaction(F &&work);
 
     kv::fb::Database &db_;
@@ -168,6 +180,9 @@ private:
     QStringList loadMeldungen_;
     // by review row, what its line left out: said when the row is taken over
     QHash<int, QStringList> reviewMeldungen_;
+    // by supplier number, the lines the review left out for their dates: said when their supplier
+    // is taken over
+    QList<QPair<qint64, QString>> reviewRefused_;
 };
 
 namespace dm_AdisImport {

@@ -5,6 +5,7 @@
 #include "platform/core/kv_ansi.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QScopedValueRollback>
 #include <algorithm>
 #include <limits>
@@ -99,6 +100,16 @@ EAdisError::EAdisError(int lineNumber) : kv::Exception(kStructureError), lineNum
 
 EAdisError::EAdisError(int lineNumber, const QString &detail)
     : kv::Exception(kStructureError + QStringLiteral(": ") + detail), lineNumber_(lineNumber)
+{
+}
+
+EAdisError::EAdisError(const QString &message, std::nullptr_t) : kv::Exception(message), lineNumber_(0) {}
+
+EAdisEncoding::EAdisEncoding(const QString &encoding, const QString &fileName)
+    : EAdisError(QStringLiteral("Die Datei%1 ist als %2 gespeichert und kann nicht gelesen werden; ADIS-Dateien werden "
+                                "als Windows-1252 oder UTF-8 gelesen.")
+                     .arg(fileName.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(fileName), encoding),
+                 nullptr)
 {
 }
 
@@ -262,10 +273,19 @@ std::optional<qint64> ThvsAdisItem::AsIntegerIfNumber() const
         return 0;
     if (!isNumberField(f.text))
         return std::nullopt;
-    if (f.decimals > 0)
-        return 0; // its text carries a separator
     QString digits = f.text;
     digits.remove(QLatin1Char(' '));
+    if (f.decimals > 0) {
+        // the value with its decimals: a whole number when they are all zeros
+        const qsizetype sign = digits.startsWith(QLatin1Char('-')) || digits.startsWith(QLatin1Char('+')) ? 1 : 0;
+        const qsizetype whole = std::max(sign, digits.size() - f.decimals);
+        for (qsizetype i = whole; i < digits.size(); ++i)
+            if (digits.at(i) != QLatin1Char('0'))
+                return std::nullopt;
+        digits.truncate(whole);
+        if (digits.size() == sign)
+            return 0;
+    }
     bool ok = false;
     const qint64 v = digits.toLongLong(&ok);
     if (!ok)
@@ -433,7 +453,10 @@ void ThvsAdisStream::LoadFromFile(const QString &fileName, bool append)
     if (!file.open(QIODevice::ReadOnly))
         throw kv::Exception(QStringLiteral("Die Datei \"%1\" kann nicht geöffnet werden: %2")
                                 .arg(fileName, kv::FileErrorText(file)));
-    LoadFromStream(file, append);
+    const kv::DecodedText decoded = kv::decodeText(file.readAll());
+    if (decoded.encoding == kv::TextEncoding::Utf16)
+        throw EAdisEncoding(kv::encodingName(decoded.encoding), QFileInfo(fileName).fileName());
+    LoadFromText(decoded.text, append);
 }
 
 void ThvsAdisStream::LoadFromStream(QIODevice &stream, bool append)
@@ -445,29 +468,37 @@ void ThvsAdisStream::LoadFromStream(QIODevice &stream, bool append)
 
 void ThvsAdisStream::LoadFromBytes(const QByteArray &bytes, bool append)
 {
+    const kv::DecodedText decoded = kv::decodeText(bytes);
+    if (decoded.encoding == kv::TextEncoding::Utf16)
+        throw EAdisEncoding(kv::encodingName(decoded.encoding));
+    LoadFromText(decoded.text, append);
+}
+
+void ThvsAdisStream::LoadFromText(const QString &text, bool append)
+{
     if (!append)
         Clear();
     const QScopedValueRollback<int> resetLineNumber(lineNumber_, 1);
-    QByteArray line;
-    // CR, LF and Ctrl-Z end a line, NUL is dropped; the writer writes Windows-1252.
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(bytes.at(i));
+    QString line;
+    // CR, LF and Ctrl-Z end a line, NUL is dropped
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
         switch (c) {
         case 13:
         case 10:
         case 26:
-            ParseLine(kv::fromAnsi(line));
+            ParseLine(line);
             line.clear();
-            if (c != 13 || i + 1 == bytes.size() || bytes.at(i + 1) != 10)
+            if (c != 13 || i + 1 == text.size() || text.at(i + 1) != QLatin1Char('\n'))
                 ++lineNumber_;
             break;
         case 0:
             break;
         default:
-            line.append(char(c));
+            line.append(QChar(c));
         }
     }
-    ParseLine(kv::fromAnsi(line));
+    ParseLine(line);
 }
 
 void ThvsAdisStream::ParseLine(const QString &rawLine)

@@ -6,6 +6,7 @@
 #include "platform/core/kv_fixed.h"
 
 #include <QByteArray>
+#include <cstddef>
 #include <QIODevice>
 #include <QString>
 #include <QHash>
@@ -28,8 +29,16 @@ public:
     explicit EAdisError(int lineNumber = 0);
     EAdisError(int lineNumber, const QString &detail);
     int lineNumber() const { return lineNumber_; }
+protected:
+    EAdisError(const QString &message, std::nullptr_t);
 private:
     int lineNumber_;
+};
+
+// A file in an encoding the reader does not read (UTF-16): refused whole, the encoding named.
+class EAdisEncoding : public EAdisError {
+public:
+    explicit EAdisEncoding(const QString &encoding, const QString &fileName = {});
 };
 
 // Status letter of a value line: "VN" normal, "VD" deletion, "VF" faulty.
@@ -88,8 +97,9 @@ public:
     QString AsNumberText() const;
     qint64 AsInteger() const;
     // AsInteger for an item whose sender may fill it otherwise (a country key, a supplier number):
-    // none when its field holds no number or one beyond 64 bits, so the caller refuses only its
-    // part; a field the line end cuts still raises EAdisError.
+    // none when its field holds no number, one beyond 64 bits or, read with the item's decimals, a
+    // fraction, so the caller refuses only its part; a field the line end cuts still raises
+    // EAdisError. AsInteger raises EAdisError where this gives none.
     std::optional<qint64> AsIntegerIfNumber() const;
     kv::Fixed4 AsCurrency() const;
     kv::TDateTime AsDate() const;
@@ -182,10 +192,13 @@ public:
     ThvsAdisStream(const ThvsAdisStream &) = delete;
     ThvsAdisStream &operator=(const ThvsAdisStream &) = delete;
 
+    // A file's bytes are read as kv::decodeText reads them (a UTF-8 byte-order mark dropped, UTF-8
+    // or Windows-1252); UTF-16 raises EAdisEncoding.
     void LoadFromFile(const QString &fileName, bool append = false);
     void LoadFromStream(QIODevice &stream, bool append = false);
-    // The bytes are Windows-1252.
     void LoadFromBytes(const QByteArray &bytes, bool append = false);
+    // Text already decoded.
+    void LoadFromText(const QString &text, bool append = false);
     void ParseLine(const QString &line);
 
     ThvsEntitaet *FindEntitaet(qint32 nummer) const;

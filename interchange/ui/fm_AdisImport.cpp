@@ -362,7 +362,10 @@ void TfmAdisImport::LeaveAuswahl()
         showFileInfo();
     if (Import->SupplierCount() == 0) {
         edDatei->setFocus();
-        throw EkvExceptionEingabe(this, QStringLiteral("Datei enthält keine ADIS-Güteproben!"));
+        // every supplier number refused: the reasons say why
+        QStringList text{QStringLiteral("Datei enthält keine ADIS-Güteproben!")};
+        text << Import->LoadMeldungen();
+        throw EkvExceptionEingabe(this, text.join(QLatin1Char('\n')));
     }
 }
 

@@ -6,6 +6,7 @@
 #include "foundation/kvException.h"
 #include "lab/files/kvAD_MSC_BSC.h"
 #include "lab/samples/dm_Probe.h"
+#include "platform/core/kv_ansi.h"
 #include "platform/core/kv_error.h"
 #include "platform/core/kv_fixed.h"
 #include "platform/core/kv_progress.h"
@@ -130,7 +131,7 @@ QString TdmLabordaten::ErrorText(int code)
 
 QString TdmLabordaten::ErrorText() const
 {
-    return ErrorText(code_);
+    return WithCause(ErrorText(code_));
 }
 
 QHash<QString, int> TdmLabordaten::CodeList()
@@ -161,14 +162,20 @@ bool TdmLabordaten::ImportFile(const QString &folder, int requestedTypes, const 
     return ImportFile(f.readAll(), folder, requestedTypes, fileName);
 }
 
-bool TdmLabordaten::ImportFile(const QByteArray &data, const QString &folder, int requestedTypes, const QString &fileName)
+bool TdmLabordaten::ImportFile(const QByteArray &bytes, const QString &folder, int requestedTypes, const QString &fileName)
 {
     folder_ = folder;
     fileName_ = fileName;
     type_ = 0;
     code_ = 0;
+    cause_.clear();
     archived_.clear();
     mLabDaten_.clear();
+    // The records stand at fixed byte positions of Windows-1252 text: a file an editor saved as
+    // UTF-8 is brought back to them. What looks like UTF-16 by its NUL bytes alone may be the
+    // padding of a real file, which is read as it is.
+    const kv::DecodedText text = kv::decodeText(bytes);
+    const QByteArray data = text.encoding == kv::TextEncoding::Utf8 ? kv::toAnsi(text.text) : bytes;
     // One transaction per file: a refused or failed file leaves no row, barcodes included.
     tr_->rollbackIfActive();
     tr_->start();
@@ -179,9 +186,12 @@ bool TdmLabordaten::ImportFile(const QByteArray &data, const QString &folder, in
                 cls = &r;
         if (!cls) {
             code_ = 1;
+            if (text.encoding == kv::TextEncoding::Utf16)
+                cause_ = EncodingCause(kv::encodingName(text.encoding));
         } else {
             auto reader = cls->Create(*this, mLabDaten_, noDate_);
             reader->FileName = fileName;
+            reader->Today = Today();
             if (auto *msc = dynamic_cast<TCAD_MSC_BSC *>(reader.get()))
                 msc->Cut = probe_->BatchLabBarcode;
             reader->Einlesen(data);

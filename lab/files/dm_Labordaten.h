@@ -7,6 +7,7 @@
 #include "platform/core/kv_datetime.h"
 
 #include <QByteArray>
+#include <QDate>
 #include <QHash>
 #include <QString>
 #include <array>
@@ -59,6 +60,8 @@ public:
     int AnalysisType() const { return type_; }
     bool Cut = false; // the last two characters of every barcode are dropped
     QString FileName;
+    // The day the file's dates are checked against: none may be later than the day after.
+    QDate Today = QDate::currentDate();
     // The kinds of file a type is told from: the program's table, a table of their own in the tests.
     std::span<const kvAnalysisTypes::TAnalysisType> Types = kvAnalysisTypes::All();
 
@@ -93,7 +96,9 @@ public:
     // Raises "Labordatentyp schon registriert" for a class registered twice.
     void RegisterReader(const TLabordatenClass &cls);
     void SetProgress(kv::Progress *progress);
-    // requestedTypes: bit 2^t for analysis type t (database/product/kvAnalysisTypes.h).
+    // requestedTypes: bit 2^t for analysis type t (database/product/kvAnalysisTypes.h). A file
+    // saved as UTF-8 (with or without byte-order mark) is read as the Windows-1252 file it was;
+    // one in UTF-16 is refused (code 1) naming its encoding.
     bool ImportFile(const QByteArray &data, const QString &folder, int requestedTypes, const QString &fileName);
     bool ImportFile(const QString &folder, int requestedTypes, const QString &fileName);
     int AnalysisType() const { return type_; }

@@ -24,8 +24,6 @@ using kv::TDateTime;
 
 namespace {
 
-const TDateTime kOldestSample = TDateTime::encode(2011, 1, 1);
-
 bool isIntegerText(const QString &s)
 {
     static const QRegularExpression re(QStringLiteral("^[+-]?[0-9]+$"));
@@ -125,7 +123,7 @@ void TCTankwagen::Fail(int line, const QString &field, const QString &detail) co
 
 void TCTankwagen::CheckDate(int line, TDateTime value) const
 {
-    if (!value.isNull() && value < kOldestSample)
+    if (!value.isNull() && !kvTools::ImportDateAllowed(value, Today))
         Fail(line, QStringLiteral("Probenahmedatum"),
              QStringLiteral("'%1' ist kein gültiges Datum").arg(value.toDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm"))));
 }
@@ -165,17 +163,21 @@ bool TCTankwagen::PostRecord()
         records_.pop_back();
         return false;
     }
-    int n = r.LIEFERANT_TW.value_or(0);
-    if (settings_.MolkereiID > 0 && settings_.LNrTyp == 1 && settings_.MolkereiNr <= 99 && n <= 9999)
-        n = settings_.MolkereiNr * 10000 + n;
-    const auto rows = lookup_.FindLief(n, settings_.MolkereiID);
-    if (rows.size() == 1 && (firstMolkerei_ == -1 || firstMolkerei_ == rows.front().Molkerei)) {
-        if (rows.front().Molkerei > 0) {
-            r.MOLKEREI = rows.front().Molkerei;
-            if (firstMolkerei_ == -1)
-                firstMolkerei_ = rows.front().Molkerei;
+    // A sample without supplier number belongs to nobody: number 0 would find a membership 0 of
+    // some dairy, which would then hold the file and keep its real suppliers from theirs.
+    if (r.LIEFERANT_TW) {
+        int n = *r.LIEFERANT_TW;
+        if (settings_.MolkereiID > 0 && settings_.LNrTyp == 1 && settings_.MolkereiNr <= 99 && n <= 9999)
+            n = settings_.MolkereiNr * 10000 + n;
+        const auto rows = lookup_.FindLief(n, settings_.MolkereiID);
+        if (rows.size() == 1 && (firstMolkerei_ == -1 || firstMolkerei_ == rows.front().Molkerei)) {
+            if (rows.front().Molkerei > 0) {
+                r.MOLKEREI = rows.front().Molkerei;
+                if (firstMolkerei_ == -1)
+                    firstMolkerei_ = rows.front().Molkerei;
+            }
+            r.LIEF_MOLK = rows.front().ID;
         }
-        r.LIEF_MOLK = rows.front().ID;
     }
     if (r.BARCODE_TW) {
         const auto id = lookup_.FindBarcode(*r.BARCODE_TW);
@@ -237,7 +239,7 @@ QString TdmTankwagen::ErrorText(int code)
 
 QString TdmTankwagen::ErrorText() const
 {
-    return ErrorText(code_);
+    return WithCause(ErrorText(code_));
 }
 
 std::vector<TTWLookup::TLiefRow> TdmTankwagen::FindLief(int nummer, int molkerei)
@@ -278,7 +280,22 @@ void TdmTankwagen::ReadDairySettings(int molkereiId)
 
 bool TdmTankwagen::ImportFile(int molkereiId, const QString &fileName, const QString &folder)
 {
-    return ImportFile(molkereiId, dm_Tankwagen::ReadLines(QDir(folder).filePath(fileName)), fileName, folder);
+    QFile f(QDir(folder).filePath(fileName));
+    if (!f.open(QIODevice::ReadOnly))
+        throw kv::Exception(QStringLiteral("Datei \"%1\" konnte nicht gelesen werden").arg(f.fileName()));
+    const kv::DecodedText text = kv::decodeText(f.readAll());
+    f.close();
+    if (text.encoding == kv::TextEncoding::Utf16) {
+        folder_ = folder;
+        fileName_ = fileName;
+        archived_.clear();
+        mTWDaten_.clear();
+        lTour_.clear();
+        code_ = 1;
+        cause_ = EncodingCause(kv::encodingName(text.encoding));
+        return EndFile();
+    }
+    return ImportFile(molkereiId, kv::splitLines(text.text), fileName, folder);
 }
 
 bool TdmTankwagen::ImportFile(int molkereiId, const QStringList &lines, const QString &fileName, const QString &folder)
@@ -286,6 +303,7 @@ bool TdmTankwagen::ImportFile(int molkereiId, const QStringList &lines, const QS
     folder_ = folder;
     fileName_ = fileName;
     code_ = 0;
+    cause_.clear();
     archived_.clear();
     mTWDaten_.clear();
     lTour_.clear();
@@ -305,6 +323,7 @@ bool TdmTankwagen::ImportFile(int molkereiId, const QStringList &lines, const QS
         } else {
             auto reader = cls->Create(*this, settings_, mTWDaten_, progress_);
             reader->FileName = fileName;
+            reader->Today = Today();
             reader->Einlesen(lines);
             // a recognised file whose records were all dropped wrote nothing
             if (mTWDaten_.empty())
@@ -339,10 +358,10 @@ void TdmTankwagen::BuildTours()
         int lm = 0;
         if (d > 0) {
             lm = r.LIEF_MOLK.value_or(0);
-            if (lm == 0) {
+            if (lm == 0 && r.LIEFERANT_TW) {
                 kv::fb::Statement &q = st_->liefMolk;
                 q.param(QStringLiteral("M")).setInteger(d);
-                q.param(QStringLiteral("N")).setInteger(r.LIEFERANT_TW.value_or(0));
+                q.param(QStringLiteral("N")).setInteger(*r.LIEFERANT_TW);
                 lm = q.scalar().toInt();
                 q.close();
             }
@@ -461,7 +480,7 @@ bool TdmTankwagen::Import()
     if (mTWDaten_.empty())
         return false;
     CheckValueRange();
-    QStringList newTours;
+    QStringList newTours, newWithoutDairy;
     int newSamples = 0;
     int batch = 0;
     try {
@@ -540,6 +559,8 @@ bool TdmTankwagen::Import()
                 }
                 StepProgress();
             }
+            if (!dairySet)
+                newWithoutDairy << QString::number(tourId);
         }
         tr_->commit();
     } catch (...) {
@@ -547,6 +568,7 @@ bool TdmTankwagen::Import()
         throw;
     }
     tours_ << newTours;
+    toursWithoutDairy_ << newWithoutDairy;
     samples_ += newSamples;
     Archivieren(QStringLiteral("ID_%1.TW").arg(batch));
     return true;
@@ -583,10 +605,20 @@ int TdmTankwagen::TestDoppelteBarcodes()
 
 QStringList TdmTankwagen::ImportedTourTexts(qsizetype from)
 {
+    return TourTexts(tours_.mid(from));
+}
+
+QStringList TdmTankwagen::ToursWithoutDairyTexts()
+{
+    return TourTexts(toursWithoutDairy_);
+}
+
+QStringList TdmTankwagen::TourTexts(const QStringList &ids)
+{
     QStringList out;
     try {
         kv::fb::Statement q(db_, *tr_, QStringLiteral("SELECT TOUR_NR, VPDATUM, BPDATUM FROM KVP_I_TWAGEN_KOPF(:T, 1)"));
-        for (const QString &t : tours_.mid(from)) {
+        for (const QString &t : ids) {
             q.param(QStringLiteral("T")).setInteger(t.toInt());
             q.execute();
             if (q.next())
@@ -600,14 +632,4 @@ QStringList TdmTankwagen::ImportedTourTexts(qsizetype from)
         throw;
     }
     return out;
-}
-
-// ---- file helpers ---------------------------------------------------------------------------
-
-QStringList dm_Tankwagen::ReadLines(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw kv::Exception(QStringLiteral("Datei \"%1\" konnte nicht gelesen werden").arg(path));
-    return kv::splitLines(kv::fromAnsi(f.readAll()));
 }

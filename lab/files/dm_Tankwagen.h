@@ -6,6 +6,7 @@
 #include "lab/files/kvFileImport.h"
 #include "platform/core/kv_datetime.h"
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -69,6 +70,8 @@ public:
 
     // Named in the messages of malformed lines.
     QString FileName;
+    // The day the sampling dates are checked against: none may be later than the day after.
+    QDate Today = QDate::currentDate();
     int FirstMolkerei() const { return firstMolkerei_; }
 
     // The field setters every reader uses.
@@ -81,7 +84,8 @@ protected:
     void Step();
     // A conversion error names file, line and field.
     [[noreturn]] void Fail(int line, const QString &field, const QString &detail) const;
-    // A sampling date before 2011 stops the file (samples before any header have none).
+    // A sampling date before 2011 or after tomorrow stops the file (samples before any header
+    // have no date and are stopped, too).
     void CheckDate(int line, kv::TDateTime value) const;
     // The date and time routines of the files; their errors name the line and field.
     kv::TDateTime ParseDate(int line, const QString &field, const QString &text) const;
@@ -121,8 +125,10 @@ public:
 
     // Imports the file folder/fileName (its lines as read); true when the result code is 0.
     bool ImportFile(int molkereiId, const QStringList &lines, const QString &fileName, const QString &folder);
-    // Reads the file (Windows-1252, any line end) and imports it.
+    // Reads the file (Windows-1252, or UTF-8 with or without byte-order mark; any line end) and
+    // imports it; a file in UTF-16 is refused (code 1) naming its encoding.
     bool ImportFile(int molkereiId, const QString &fileName, const QString &folder);
+    // The message of the result code, with the cause when the code does not tell it all.
     QString ErrorText() const;
     static QString ErrorText(int code);
     int TestDoppelteBarcodes();
@@ -139,6 +145,9 @@ public:
     QStringList ImportedTourTexts(qsizetype from = 0);
     // The samples of those tours.
     int ImportedSamples() const { return samples_; }
+    // The imported tours none of whose suppliers was found, so that they have no dairy, as the
+    // windows name them.
+    QStringList ToursWithoutDairyTexts();
 
     // Laboratory settings read at creation.
     int AlterProbenahme = 0;
@@ -166,14 +175,10 @@ private:
     struct TStatements;
     std::unique_ptr<TStatements> st_;
     TTWSettings settings_;
-    QStringList tours_;
+    QStringList TourTexts(const QStringList &ids);
+    QStringList tours_, toursWithoutDairy_;
     int samples_ = 0;
     std::vector<TTankwagenClass> readers_;
     std::vector<TTWRecord> mTWDaten_;
     std::vector<TourEntry> lTour_;
 };
-
-namespace dm_Tankwagen {
-// The lines of a file as the readers take them: Windows-1252, CR, LF or CR LF.
-QStringList ReadLines(const QString &path);
-} // namespace dm_Tankwagen

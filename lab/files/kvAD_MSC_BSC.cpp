@@ -104,6 +104,9 @@ void TCAD_MSC_BSC::Einlesen(const QByteArray &data)
     QString start;
     int h = -1, n = -1;
     TDateTime d24, d25;
+    // the header record and text of each date, for the message that refuses it
+    int d24Rec = 0, d25Rec = 0;
+    QString d24Text, d25Text;
 
     const QByteArray head = in.read(128);
     if (head.size() < 128)
@@ -137,10 +140,15 @@ void TCAD_MSC_BSC::Einlesen(const QByteArray &data)
         if (v.isEmpty())
             continue;
         try {
-            if (kind == 24)
+            if (kind == 24) {
                 d24 = kvTools::ParseDDMMYY(v);
-            else if (kind == 25)
+                d24Rec = i + 1;
+                d24Text = v;
+            } else if (kind == 25) {
                 d25 = kvTools::ParseDDMMYY(v);
+                d25Rec = i + 1;
+                d25Text = v;
+            }
         } catch (const kv::EConvertError &e) {
             throw kv::EConvertError(QStringLiteral("Datei \"%1\", Kopfsatz %2, %3: %4")
                                         .arg(FileName, QString::number(i + 1),
@@ -157,6 +165,15 @@ void TCAD_MSC_BSC::Einlesen(const QByteArray &data)
             return;
         skip -= chunk;
     }
+    // A date a laboratory cannot have (before 2011, after tomorrow) stops the file, named as written.
+    auto checkDate = [this](const TDateTime &d, int rec, const QString &field, const QString &written) {
+        if (!d.isNull() && !kvTools::ImportDateAllowed(d, Today))
+            throw kv::EConvertError(QStringLiteral("Datei \"%1\", Kopfsatz %2, %3: '%4' ist kein gültiges Datum")
+                                        .arg(FileName, QString::number(rec), field, written));
+    };
+    if (!noDate_ || d25.isNull())
+        checkDate(d24, d24Rec, QStringLiteral("Probenahmedatum"), d24Text);
+    checkDate(d25, d25Rec, QStringLiteral("Untersuchungsdatum"), d25Text);
     if (d25.isNull())
         d25 = d24;
 

@@ -49,6 +49,11 @@ bool TkvFileImport::EndFile()
     return code_ == 0;
 }
 
+QString TkvFileImport::EncodingCause(const QString &encoding)
+{
+    return QStringLiteral("die Datei ist in %1 geschrieben; gelesen werden Windows-1252 und UTF-8").arg(encoding);
+}
+
 void TkvFileImport::StartProgress(int total)
 {
     if (progress_)

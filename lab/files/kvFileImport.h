@@ -62,6 +62,11 @@ protected:
     // The end of a file: a refused file goes to the archive under its own name, and the source
     // is deleted; true when it was imported.
     bool EndFile();
+    // The message of a result code with what made the file refused, when it was more than the
+    // code says.
+    QString WithCause(const QString &message) const { return cause_.isEmpty() || message.isEmpty() ? message : message + QStringLiteral(": ") + cause_; }
+    // The cause of a file refused for the way its text is written (UTF-16).
+    static QString EncodingCause(const QString &encoding);
     void StartProgress(int total);
     // A step of the records; a cancel stops the work here.
     void StepProgress();
@@ -72,6 +77,8 @@ protected:
     QString archiveRoot_;
     QString folder_, fileName_;
     int code_ = 0;
+    // why the file was refused beyond its code; cleared with the code
+    QString cause_;
     QStringList archived_;
     kv::Progress *progress_ = nullptr;
 

@@ -1,7 +1,6 @@
 #include "lab/files/kvTW_ADIS.h"
 
 #include "interchange/hvs_AdisStream.h"
-#include "platform/core/kv_ansi.h"
 
 using kv::TDateTime;
 using namespace hvs_AdisStream;
@@ -24,7 +23,7 @@ void TCTW_Adis::Einlesen(const QStringList &lines)
     TCTankwagen::Einlesen(lines);
     ThvsAdisStream adis;
     try {
-        adis.LoadFromBytes(kv::toAnsi(lines.join(QStringLiteral("\r\n"))));
+        adis.LoadFromText(lines.join(QStringLiteral("\r\n")));
     } catch (const EAdisError &e) {
         Fail(e.lineNumber(), QStringLiteral("ADIS"), e.message());
     }
@@ -37,6 +36,8 @@ void TCTW_Adis::Einlesen(const QStringList &lines)
         TTWRecord &r = Append();
         const int prevStatus = status;
         double dt = 0;
+        bool dated = false;
+        QString notADate; // as written
         try {
             for (int i = 0; i < ent->ItemCount(); ++i) {
                 const ThvsAdisItem *it = ent->GetItem(i);
@@ -44,7 +45,14 @@ void TCTW_Adis::Einlesen(const QStringList &lines)
                 case 804014: SetPositiveNumber(r.LIEFERANT_TW, it->AsNumberText()); break;
                 case 804015: SetPositiveNumber(r.MOLKEREI_TW, it->AsNumberText()); break;
                 case 804311: SetPositiveNumber(r.FAHRZEUG, it->AsNumberText()); break;
-                case 804316: dt += it->AsDate().value(); break;
+                case 804316: {
+                    const kv::TDateTime date = it->AsDate();
+                    dated = !date.isNull();
+                    if (!dated)
+                        notADate = it->AsString().trimmed();
+                    dt += date.value();
+                    break;
+                }
                 case 804319: dt += it->AsTime().value(); break;
                 case 804386: SetPositiveNumber(r.PNR_TW, it->AsNumberText()); break;
                 case 804396: SetBarcodeText(r.BARCODE_TW, it->AsNumberText()); break;
@@ -61,7 +69,12 @@ void TCTW_Adis::Einlesen(const QStringList &lines)
         } catch (const kv::Exception &e) {
             Fail(lineNo, QStringLiteral("ADIS"), e.message());
         }
-        if (dt != 0)
+        // a sample is never taken without its date, nor dated by its time alone
+        if (!notADate.isEmpty())
+            Fail(lineNo, QStringLiteral("Probenahmedatum"), QStringLiteral("'%1' ist kein gültiges Datum").arg(notADate));
+        if (!dated && (r.LIEFERANT_TW || r.BARCODE_TW || r.MMENGE))
+            Fail(lineNo, QStringLiteral("Probenahmedatum"), QStringLiteral("kein Datum angegeben"));
+        if (dated)
             r.PDATUM = TDateTime(dt);
         CheckDate(lineNo, TDateTime(dt));
         // status 2 marks the following line, 1 and 3 the line itself

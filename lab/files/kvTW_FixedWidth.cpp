@@ -7,6 +7,21 @@ QString at(const QString &line, TTWFixedLayout::TField f)
 {
     return line.mid(f.Pos - 1, f.Len);
 }
+
+struct TNamedField {
+    const char *Name;
+    TTWFixedLayout::TField Field;
+};
+
+// The first field a line of the wrong length cuts short; a line too long cuts none.
+QString cutField(const QString &line, std::initializer_list<TNamedField> fields)
+{
+    const TNamedField *cut = nullptr;
+    for (const TNamedField &f : fields)
+        if (f.Field.Len > 0 && f.Field.Pos - 1 + f.Field.Len > line.size() && (!cut || f.Field.Pos < cut->Field.Pos))
+            cut = &f;
+    return cut ? QString::fromUtf8(cut->Name) : QStringLiteral("Zeilenlänge");
+}
 } // namespace
 
 TCTWFixedWidth::TCTWFixedWidth(const TTWFixedLayout &layout, TTWLookup &lookup, const TTWSettings &settings,
@@ -39,6 +54,19 @@ void TCTWFixedWidth::Einlesen(const QStringList &lines)
     for (int i = 0; i < lines.size(); ++i) {
         const QString &l = lines.at(i);
         const int lineNo = i + 1;
+        // A sample or header line cut short (or too long) would be passed over with its sample, or
+        // its samples would go to the tour before; the first line may be a header of its own kind.
+        if (l.size() != f.LineLength && !l.isEmpty()) {
+            const QString wrong = QStringLiteral("Zeile hat %1 statt %2 Zeichen").arg(l.size()).arg(f.LineLength);
+            if (l.at(0) == QLatin1Char(f.SampleMark))
+                Fail(lineNo, cutField(l, {{"Probenahmezeit", f.Zeit}, {"Lieferant", f.Lieferant}, {"Barcode", f.Barcode},
+                                          {"Milchmenge", f.Menge}, {"Temperatur", f.Temperatur}}),
+                     wrong);
+            if (l.at(0) == QLatin1Char(f.HeaderMark) && i > 0)
+                Fail(lineNo, cutField(l, {{"Tour", f.Tour}, {"Fahrer", f.Fahrer}, {"Fahrzeug", f.Fahrzeug}, {"Molkerei", f.Molkerei},
+                                          {"Tourdatum", f.Day}, {"Tourdatum", f.Month}, {"Tourdatum", f.Year}, {"Startzeit", f.Startzeit}}),
+                     wrong);
+        }
         if (l.size() == f.LineLength && l.at(0) == QLatin1Char(f.HeaderMark)) {
             tourDate = ParseDate(lineNo, QStringLiteral("Tourdatum"), at(l, f.Day) + at(l, f.Month) + at(l, f.Year));
             tour = at(l, f.Tour);

@@ -232,6 +232,17 @@ bool isToken(QByteArrayView text)
     return true;
 }
 
+// A Host value as RFC 9110 writes it (a host of RFC 3986 and a port): "a b" or "a/b" is none, and a
+// proxy in front may read it as another site.
+bool isHostValue(QByteArrayView text)
+{
+    for (const char c : text)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) &&
+            (c == '\0' || !std::strchr("-._~%!$&'()*+,;=:[]", c)))
+            return false;
+    return true;
+}
+
 // One connection, owned by the event loop. While its request runs on the pool (`working`) the
 // loop leaves it alone, so the worker may read the request without a lock.
 struct Connection {
@@ -1474,7 +1485,7 @@ Parsed HttpServer::Impl::parseHead(Connection *c, int &status)
         const QByteArrayView value = raw.trimmed();
         req.headers.append({name.toByteArray(), value.toByteArray()});
         if (name.compare("Host", Qt::CaseInsensitive) == 0) {
-            if (++hosts > 1)
+            if (++hosts > 1 || !isHostValue(value))
                 return Parsed::Error; // which one names the site is read otherwise by others
         } else if (name.compare("Content-Length", Qt::CaseInsensitive) == 0) {
             bool ok = value.size() <= 18;

@@ -1846,6 +1846,39 @@ TEST_P(WebServer, NamesBroughtToTheirWaitAsDecoysHideNotTheGuessedOne)
                                              << log.right(600).constData();
 }
 
+// A name nobody has that is brought to its wait is said in the names' budget, never beyond it:
+// names can be made up without end from one network. A web user's name is still said in full
+// (once an hour) when that budget is spent.
+TEST_P(WebServer, MadeUpNamesBroughtToTheirWaitStayInTheBudget)
+{
+    setup.TrustedProxies = {"127.0.0.1"};
+    start();
+    api->NameLockLinesPerMinute = 2;
+    int next = 0;
+    auto bringToWait = [&](const char *name) {
+        for (int i = 0; i < api->NameFailuresBeforeDelay; ++i) {
+            HttpClient c(http->Port());
+            c.headers_ = {{"X-Forwarded-For", "2001:db8:" + QByteArray::number(++next, 16) + "::1"}};
+            login(c, name, "falsch" + QString::number(i));
+        }
+    };
+    for (const char *name : {"erfunden1", "erfunden2", "erfunden3", "erfunden4", "erfunden5"})
+        bringToWait(name);
+    bringToWait("obrien");
+    http.reset();
+    api->FlushLogLines();
+    const QByteArray log = logText();
+    auto waits = [&log](const QByteArray &name) {
+        int n = 0;
+        for (const QByteArray &line : log.split('\n'))
+            n += line.contains("Anmeldungen gesperrt f\xfcr") && line.contains(": Name " + name);
+        return n;
+    };
+    EXPECT_EQ(waits("erfunden"), api->NameLockLinesPerMinute) << log.constData();
+    EXPECT_TRUE(log.contains("3 weitere Zeilen zu gesperrten Namen in einer Minute ausgelassen")) << log.constData();
+    EXPECT_EQ(waits("obrien"), 1) << log.constData();
+}
+
 KV_FB_INSTANTIATE(WebServer);
 
 // Each failure beyond the limit doubles the delay, up to five minutes and no further.
@@ -1956,6 +1989,62 @@ TEST(WebSetupTest, ASettingsFileThatCannotBeReadStopsTheStart)
     ASSERT_EQ(open.Warnings.size(), 2);
     EXPECT_TRUE(open.Warnings[0].contains("0.0.0.0/0")) << open.Warnings[0].toStdString();
     EXPECT_TRUE(open.Warnings[1].contains("::/0")) << open.Warnings[1].toStdString();
+}
+
+// The INI reader ends a value at a ";" outside quotes, as a comment: a listen address of two, a
+// password or a start folder would be cut short in silence. Such a value stops the start, naming
+// it and how to write it; in quotes it is read as written, and comment lines
+// stay comments, also after a byte-order mark. A backslash takes a quote for the value's own, also
+// outside quotes, so the ";" after it is outside quotes.
+TEST(WebSetupTest, ASemicolonOutsideQuotesStopsTheStartNamingTheValue)
+{
+    kvtest::TempDir tmp;
+    int n = 0;
+    auto written = [&](const QByteArray &text) {
+        QFile f(tmp.file(QStringLiteral("s%1.ini").arg(++n))); // the INI reader keeps a file it read by its name and time
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        return f.fileName();
+    };
+    const QByteArray bom("\xef\xbb\xbf");
+    const struct {
+        QByteArray lines;
+        const char *refused;          // the value named; empty: read
+        QString TSetupRec::*field;    // read: this value ...
+        const char *value;            // ... as written
+    } cases[] = {
+        {"ListenAddress=127.0.0.1;::1", "ListenAddress", nullptr, ""},
+        {"dbPassword=geheim;1", "dbPassword", nullptr, ""},
+        {"StartDir=/srv/kv;alt", "StartDir", nullptr, ""},
+        {"Port=8080 ; Standard", "Port", nullptr, ""},
+        {"dbName=\"/var/a;b.fdb\";c", "dbName", nullptr, ""},
+        {"dbPassword=a\\\"b;c", "dbPassword", nullptr, ""},
+        {"dbPassword=\"a\\\"b\";c", "dbPassword", nullptr, ""},
+        {bom + "dbPassword=geheim;1", "dbPassword", nullptr, ""},
+        {bom + "; Port=1;2\ndbPassword=geheim", "", &TSetupRec::dbPassword, "geheim"},
+        {"; ein Kommentar; mit Semikolon\ndbPassword=\"geheim;1\"", "", &TSetupRec::dbPassword, "geheim;1"},
+        {"   ; eingerückt; auch ein Kommentar\nStartDir=\"/srv/kv;alt\"", "", &TSetupRec::StartDir, "/srv/kv;alt"},
+        {"dbName=\"/var/a\\\"b;c.fdb\"", "", &TSetupRec::dbName, "/var/a\"b;c.fdb"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.lines.toStdString());
+        const QString file = written(c.lines + "\ndbUser=kvweb\n");
+        try {
+            const TSetupRec s = kvHTTPServerTools::ReadSetup(file, true);
+            EXPECT_STREQ(c.refused, "") << "was read: " << s.ListenAddress.toStdString() << " " << s.dbPassword.toStdString()
+                                        << " " << s.StartDir.toStdString() << " " << s.dbName.toStdString() << " " << s.Port;
+            if (c.field) {
+                EXPECT_EQ((s.*c.field).toStdString(), c.value);
+            }
+        } catch (const kv::Exception &e) {
+            EXPECT_EQ(e.message().toStdString(),
+                      QStringLiteral("Der Wert %1 in %2 enthält ein Semikolon ohne Anführungszeichen, das den Rest des Werts zum "
+                                     "Kommentar machte: schreiben Sie den Wert in Anführungszeichen (%1=\"...\") oder einen "
+                                     "Kommentar in eine eigene Zeile: der Server startet nicht")
+                          .arg(QString::fromLatin1(c.refused), file)
+                          .toStdString());
+        }
+    }
 }
 
 // Port 0 would listen on a port nobody chose; the INI reader also ends a line at a CR alone, so a

@@ -11,6 +11,7 @@
 #include "database/product/kvIndexStatistics.h"
 #include "foundation/hvs_Zip.h"
 #include "interchange/adis_test_print.h"
+#include "platform/core/kv_ansi.h"
 #include "platform/core/kv_progress.h"
 
 #include <QDir>
@@ -35,21 +36,26 @@ struct ImpItem {
 
 // An ADIS text of one entity: its definition line and one value line per row; a value is the
 // raw text of its field (digits without separator), empty for a missing value.
-QByteArray adisEntity(qint32 entity, const std::vector<ImpItem> &items, const std::vector<std::vector<QString>> &rows)
+QString adisEntityText(qint32 entity, const std::vector<ImpItem> &items, const std::vector<std::vector<QString>> &rows)
 {
-    QByteArray out = "DN" + QByteArray::number(entity);
+    QString out = QStringLiteral("DN%1").arg(entity);
     for (const ImpItem &i : items)
-        out += QStringLiteral("%1%2%3").arg(i.nr, 8, 10, QLatin1Char('0')).arg(i.len, 2, 10, QLatin1Char('0')).arg(i.dec).toLatin1();
-    out += "\r\n";
+        out += QStringLiteral("%1%2%3").arg(i.nr, 8, 10, QLatin1Char('0')).arg(i.len, 2, 10, QLatin1Char('0')).arg(i.dec);
+    out += QStringLiteral("\r\n");
     for (const auto &row : rows) {
         QString line = QStringLiteral("VN%1").arg(entity);
         for (size_t k = 0; k < items.size(); ++k) {
             const QString v = k < row.size() ? row[k] : QString();
             line += v.isEmpty() ? QString(items[k].len, QLatin1Char('?')) : v.rightJustified(items[k].len, QLatin1Char(' '));
         }
-        out += line.toLatin1() + "\r\n";
+        out += line + QStringLiteral("\r\n");
     }
     return out;
+}
+
+QByteArray adisEntity(qint32 entity, const std::vector<ImpItem> &items, const std::vector<std::vector<QString>> &rows)
+{
+    return adisEntityText(entity, items, rows).toLatin1();
 }
 
 const std::vector<ImpItem> kResultItems = {{804014, 12, 0}, {804638, 8, 0}, {804610, 8, 0}, {900077, 4, 2},
@@ -954,6 +960,233 @@ TEST_P(AdisImport, EveryKindTheExportWritesTheImportReadsBack)
                       1) << col(QStringLiteral("select WERT from KV_UERG_AWERTE where UERGEBNIS=%1 and ART=%2").arg(back).arg(art)).toStdString();
         }
     }
+}
+
+// A sample or examination date that is no date, or one no laboratory can have (before 2011, after
+// tomorrow), refuses only its line, listed in German with the date as written, on both paths; the
+// rest of the file goes in and nothing is stored without its date or as 1899.
+TEST_P(AdisImport, ADateThatIsNoneRefusesOnlyItsLineOnBothPaths)
+{
+    const QDate today = QDate::currentDate();
+    const QString place = QStringLiteral("Datei \"datum.ads\", Güteproben, Zeile 2, Lieferant 101");
+    const QString noDate = place + QStringLiteral(": Das Probenahmedatum \"%1\" ist kein gültiges Datum, die Zeile wurde nicht übernommen.");
+    const QString outside = place + QStringLiteral(": Das Probenahmedatum \"%1\" liegt außerhalb des zulässigen Zeitraums vom 01.01.2011 bis %2, "
+                                                   "die Zeile wurde nicht übernommen.");
+    const QString tomorrow = today.addDays(1).toString(QStringLiteral("dd.MM.yyyy"));
+    const QString later = today.addDays(2).toString(QStringLiteral("yyyyMMdd"));
+    const struct {
+        QString sample, examined;
+        QString listed;
+    } cases[] = {
+        {"20170230", "", noDate.arg("20170230")},
+        {"20171311", "", noDate.arg("20171311")},
+        {"00000000", "", noDate.arg("00000000")},
+        {"19170311", "", outside.arg("19170311", tomorrow)},
+        {"00170311", "", outside.arg("00170311", tomorrow)},
+        {"21170311", "", outside.arg("21170311", tomorrow)},
+        {"20101231", "", outside.arg("20101231", tomorrow)},
+        {later, "", outside.arg(later, tomorrow)},
+        {"20170311", "20170230",
+         place + QStringLiteral(", Probenahme 11.03.2017: Das Untersuchungsdatum \"20170230\" ist kein gültiges Datum, die Zeile wurde "
+                                "nicht übernommen.")},
+        {"20170311", "19990312",
+         place + QStringLiteral(", Probenahme 11.03.2017: Das Untersuchungsdatum \"19990312\" liegt außerhalb des zulässigen Zeitraums "
+                                "vom 01.01.2011 bis %1, die Zeile wurde nicht übernommen.").arg(tomorrow)},
+    };
+    for (const bool review : {false, true}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE((c.sample + "/" + c.examined + (review ? " (review)" : " (direct)")).toStdString());
+            exec("delete from KV_UERG_AWERTE where UERGEBNIS >= 100");
+            exec("delete from KV_UERGEBNIS where ID >= 100");
+            const QByteArray text = adisEntity(884412, kResultItems,
+                                               {{"101", c.sample, c.examined, "0420", "", ""}, {"102", "20170312", "20170313", "0390", "", ""}});
+            TdmAdisImport m(p_->db);
+            ASSERT_TRUE(m.LoadFile(7001, file("datum.ads", text)));
+            EXPECT_EQ(m.VPDatum, c.examined.isEmpty() ? TDateTime::encode(2017, 3, 12) : TDateTime::encode(2017, 3, 11));
+            EXPECT_EQ(m.BPDatum, TDateTime::encode(2017, 3, 12));
+            try {
+                if (review) {
+                    m.FillReview(4701);
+                    m.TakeOverReview(nullptr, QString());
+                } else {
+                    m.TakeOver(nullptr, QString());
+                }
+            } catch (const std::exception &e) {
+                ADD_FAILURE() << "the file was refused: " << e.what();
+            }
+            EXPECT_EQ(m.Meldungen, QStringList{c.listed}) << m.Meldungen.join('\n').toStdString();
+            EXPECT_EQ(p_->count("select count(*) from KV_UERGEBNIS where LIEF_MOLK=9001 and ID >= 100"), 0);
+            EXPECT_EQ(p_->count("select count(*) from KV_UERGEBNIS where PDATUM is null or PDATUM < '2011-01-01'"), 0);
+            EXPECT_EQ(p_->count("select count(*) from KV_UERG_AWERTE where UERGEBNIS >= 100 and UDATUM is null"), 0);
+            EXPECT_EQ(col("select list(cast(W.UDATUM as varchar(10))||'/'||W.ART||'='||cast(W.WERT as numeric(9,2))) from KV_UERGEBNIS R "
+                          "join KV_UERG_AWERTE W on W.UERGEBNIS=R.ID where R.LIEF_MOLK=9002 and cast(R.PDATUM as date)='2017-03-12'"),
+                      "2017-03-13/1=3.90");
+        }
+    }
+}
+
+// A rating month that is no month, or one before 2011, refuses its rating line, listed; the stored
+// rating of that supplier stays and nothing is stored as December 1899. A month with a result line
+// refused for its date keeps the stored results that line may have meant.
+TEST_P(AdisImport, ARatingMonthThatIsNoneRefusesItsLine)
+{
+    const QString before = col("select MW_KEIME||'/'||BEW_STATUS from KV_BEWERTUNG where ID=2");
+    const QByteArray text = adisEntity(884412, kResultItems, {{"101", "20170306", "", "0420", "", ""}, {"101", "20170332", "", "0410", "", ""}}) +
+                            adisEntity(884411, kRatingItems, {{"101", "201703", "25"}, {"102", "201713", "20"}, {"102", "000000", "21"},
+                                                              {"102", "200912", "22"}});
+    TdmAdisImport m(p_->db);
+    ASSERT_TRUE(m.LoadFile(7001, file("monat.ads", text)));
+    EXPECT_EQ(m.VBewMon, kImpMarch);
+    EXPECT_EQ(m.BBewMon, kImpMarch);
+    try {
+        m.TakeOver(nullptr, QStringLiteral("884411"));
+    } catch (const std::exception &e) {
+        ADD_FAILURE() << "the file was refused: " << e.what();
+    }
+    const QString rating = QStringLiteral("Datei \"monat.ads\", Güteergebnisse, Zeile %1, Lieferant 102: Der Abrechnungsmonat \"%2\" ");
+    EXPECT_EQ(m.Meldungen,
+              (QStringList{QStringLiteral("Datei \"monat.ads\", Güteproben, Zeile 3, Lieferant 101: Das Probenahmedatum \"20170332\" ist kein "
+                                          "gültiges Datum, die Zeile wurde nicht übernommen."),
+                           rating.arg(6).arg("201713") + QStringLiteral("ist kein gültiger Monat, die Zeile wurde nicht übernommen."),
+                           rating.arg(7).arg("000000") + QStringLiteral("ist kein gültiger Monat, die Zeile wurde nicht übernommen."),
+                           rating.arg(8).arg("200912") +
+                               QStringLiteral("liegt außerhalb des zulässigen Zeitraums vom 01.01.2011 bis %1, die Zeile wurde nicht übernommen.")
+                                   .arg(QDate::currentDate().addDays(1).toString(QStringLiteral("dd.MM.yyyy")))}))
+        << m.Meldungen.join('\n').toStdString();
+    EXPECT_EQ(p_->count("select count(*) from KV_BEWERTUNG where BDATUM < '2011-01-01' or BDATUM is null"), 0);
+    EXPECT_EQ(col("select MW_KEIME||'/'||BEW_STATUS from KV_BEWERTUNG where ID=2"), before);
+    // 101's rating went in; its result of the 20th, which the refused line of March may have meant, stays
+    EXPECT_EQ(col("select BEW_STATUS||'/'||MW_KEIME from KV_BEWERTUNG where ID=1"), "4/25");
+    EXPECT_EQ(p_->count("select count(*) from KV_UERGEBNIS where ID=2"), 1);
+}
+
+// A file in UTF-8, with and without byte-order mark, is read as written: names with umlauts in
+// their columns, the fields behind them where they belong, and the addresses of the first entity
+// taken; Windows-1252 as before. UTF-16 is refused naming it.
+TEST_P(AdisImport, AFileIsReadInTheEncodingItIsWrittenIn)
+{
+    const std::vector<ImpItem> addressItems = {{804014, 12, 0}, {800603, 30, 0}, {800607, 30, 0}, {800612, 20, 0}};
+    const QString text = adisEntityText(880021, addressItems,
+                                        {{"101", QStringLiteral("Müller"), QStringLiteral("Müller-Straße 3"), QStringLiteral("Köln")},
+                                         {"102", QStringLiteral("Weiß"), QStringLiteral("Grüner Weg 1"), QStringLiteral("Überlingen")}}) +
+                         adisEntityText(884412, kResultItems, {{"101", "20170311", "", "0420", "", ""}});
+    const struct {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        {"Windows-1252", kv::toAnsi(text)},
+        {"UTF-8", text.toUtf8()},
+        {"UTF-8 with byte-order mark", "\xEF\xBB\xBF" + text.toUtf8()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("update KV_ADRESSE set NAME1='Hof '||(ID-8000), STRASSE=null, ORT=null where ID in (8001,8002)");
+        TdmAdisImport m(p_->db);
+        ASSERT_TRUE(m.LoadFile(7001, file("umlaut.ads", c.bytes)));
+        EXPECT_TRUE(m.HasEntity(880021));
+        m.TakeOver(nullptr, QStringLiteral("880021"));
+        EXPECT_TRUE(m.Meldungen.isEmpty()) << m.Meldungen.join('\n').toStdString();
+        EXPECT_EQ(col("select NAME1||'|'||STRASSE||'|'||ORT from KV_ADRESSE where ID=8001"), QStringLiteral("Müller|Müller-Straße 3|Köln"));
+        EXPECT_EQ(col("select NAME1||'|'||STRASSE||'|'||ORT from KV_ADRESSE where ID=8002"), QStringLiteral("Weiß|Grüner Weg 1|Überlingen"));
+    }
+    const QString before = stored();
+    for (const QByteArray &utf16 : {QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2),
+                                    QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2)}) {
+        TdmAdisImport m(p_->db);
+        try {
+            m.LoadFile(7001, file("utf16.ads", utf16));
+            ADD_FAILURE() << "a UTF-16 file was read";
+        } catch (const hvs_AdisStream::EAdisError &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Die Datei \"utf16.ads\" ist als UTF-16 gespeichert und kann nicht gelesen werden; "
+                                                  "ADIS-Dateien werden als Windows-1252 oder UTF-8 gelesen."));
+        }
+        EXPECT_EQ(m.SupplierCount(), 0);
+    }
+    EXPECT_EQ(stored(), before);
+}
+
+// Supplier numbers as other programs write them: an item with decimals reads as its value, a
+// fraction, a number below 1 or one with a blank inside is refused and listed with what it is, and
+// none of them is offered as a new supplier.
+TEST_P(AdisImport, SupplierNumbersAreReadAsWrittenOrRefused)
+{
+    const QString place = QStringLiteral("Datei \"nummer.ads\", Güteproben, Zeile 2, Lieferant %1: ");
+    const QString tail = QStringLiteral(", die Zeile wurde nicht übernommen.");
+    const struct {
+        int decimals;
+        const char *field;
+        QStringList listed;
+    } cases[] = {
+        {2, "10100", {}},
+        {2, "10150", {place.arg("101,50") + QStringLiteral("Der Wert \"101,50\" für \"Lieferantennummer\" ist keine ganze Zahl") + tail}},
+        {2, "0", {place.arg(0) + QStringLiteral("Der Wert 0 für \"Lieferantennummer\" ist kleiner als 1") + tail}},
+        {0, "0", {place.arg(0) + QStringLiteral("Der Wert 0 für \"Lieferantennummer\" ist kleiner als 1") + tail}},
+        {0, "-101", {place.arg(-101) + QStringLiteral("Der Wert -101 für \"Lieferantennummer\" ist kleiner als 1") + tail}},
+        {2, "-10100", {place.arg(-101) + QStringLiteral("Der Wert -101 für \"Lieferantennummer\" ist kleiner als 1") + tail}},
+        {0, "1 01", {place.arg("1 01") + QStringLiteral("Der Wert \"1 01\" für \"Lieferantennummer\" ist keine Zahl") + tail}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.decimals) + " " + c.field);
+        exec("delete from KV_UERG_AWERTE where UERGEBNIS >= 100");
+        exec("delete from KV_UERGEBNIS where ID >= 100");
+        const std::vector<ImpItem> items = {{804014, 12, c.decimals}, {804638, 8, 0}, {900077, 4, 2}};
+        const QString good = c.decimals ? QStringLiteral("10200") : QStringLiteral("102");
+        TdmAdisImport m(p_->db);
+        ASSERT_TRUE(m.LoadFile(7001, file("nummer.ads", adisEntity(884412, items, {{c.field, "20170311", "0420"}, {good, "20170312", "0390"}}))));
+        EXPECT_TRUE(m.NeueLieferanten.empty()) << m.NeueLieferanten.front().NUMMER;
+        EXPECT_EQ(m.LoadMeldungen(), c.listed) << m.LoadMeldungen().join('\n').toStdString();
+        m.TakeOver(nullptr, QString());
+        EXPECT_EQ(m.Meldungen, c.listed);
+        EXPECT_EQ(p_->count("select count(*) from KV_UERGEBNIS where LIEF_MOLK=9001 and ID >= 100"), c.listed.isEmpty() ? 1 : 0);
+        EXPECT_EQ(p_->count("select count(*) from KV_UERGEBNIS where LIEF_MOLK=9002 and ID >= 100"), 1);
+    }
+}
+
+// A whole-number value written with decimals reads as its value; a fraction refuses only that
+// value, listed, on both paths and in a rating, and the rest of its line goes in.
+TEST_P(AdisImport, AFractionWhereAWholeNumberBelongsRefusesOnlyItsValue)
+{
+    const std::vector<ImpItem> resultItems = {{804014, 12, 0}, {804638, 8, 0}, {900077, 4, 2}, {900047, 5, 1}};
+    const std::vector<ImpItem> ratingItems = {{804014, 12, 0}, {804611, 6, 0}, {805003, 5, 1}, {805004, 5, 1}};
+    const QByteArray text = adisEntity(884412, resultItems, {{"101", "20170311", "0420", "1800"}, {"102", "20170312", "0390", "1805"}});
+    const QString listed = QStringLiteral("Datei \"bruch.ads\", Güteproben, Zeile 3, Lieferant 102, Probenahme 12.03.2017: Wert nicht "
+                                          "übernommen: 900047 \"180,5\"");
+    const QString values = QStringLiteral("select list(ART||'='||cast(WERT as numeric(9,2))) from (select W.ART, W.WERT from KV_UERGEBNIS R "
+                                          "join KV_UERG_AWERTE W on W.UERGEBNIS=R.ID where R.LIEF_MOLK=%1 and cast(R.PDATUM as date)='%2' "
+                                          "order by W.ART)");
+    for (const bool review : {false, true}) {
+        SCOPED_TRACE(review ? "review" : "direct");
+        exec("delete from KV_UERG_AWERTE where UERGEBNIS >= 100");
+        exec("delete from KV_UERGEBNIS where ID >= 100");
+        TdmAdisImport m(p_->db);
+        ASSERT_TRUE(m.LoadFile(7001, file("bruch.ads", text)));
+        if (review) {
+            m.FillReview(4701);
+            m.TakeOverReview(nullptr, QString());
+        } else {
+            m.TakeOver(nullptr, QString());
+        }
+        EXPECT_EQ(m.Meldungen, QStringList{listed}) << m.Meldungen.join('\n').toStdString();
+        EXPECT_EQ(col(values.arg(9001).arg("2017-03-11")), "1=4.20,5=180.00");
+        EXPECT_EQ(col(values.arg(9002).arg("2017-03-12")), "1=3.90");
+    }
+    TdmAdisImport m(p_->db);
+    ASSERT_TRUE(m.LoadFile(7001, file("bruch.ads", adisEntity(884411, ratingItems, {{"101", "201703", "250", "1905"}}))));
+    m.TakeOver(nullptr, QStringLiteral("884411"));
+    EXPECT_EQ(m.Meldungen, QStringList{QStringLiteral("Datei \"bruch.ads\", Güteergebnisse, Zeile 2, Lieferant 101: Wert nicht übernommen: "
+                                                      "805004 \"190,5\"")})
+        << m.Meldungen.join('\n').toStdString();
+    // the refused value keeps the stored one of the month (190), the others are replaced
+    EXPECT_EQ(col("select BEW_STATUS||'/'||MW_KEIME||'/'||coalesce(MW_ZELLEN,'-') from KV_BEWERTUNG where ID=1"), "4/25/190");
+    const struct {
+        const char *file, *keime, *zellen;
+    } later[] = {{"ganz.ads", "300", "2100"}, {"bruch2.ads", "350", "2105"}};
+    for (const auto &l : later) {
+        TdmAdisImport again(p_->db);
+        ASSERT_TRUE(again.LoadFile(7001, file(l.file, adisEntity(884411, ratingItems, {{"101", "201703", l.keime, l.zellen}}))));
+        again.TakeOver(nullptr, QStringLiteral("884411"));
+    }
+    EXPECT_EQ(col("select BEW_STATUS||'/'||MW_KEIME||'/'||coalesce(MW_ZELLEN,'-') from KV_BEWERTUNG where ID=1"), "4/35/210");
 }
 
 KV_FB_INSTANTIATE(AdisImport);

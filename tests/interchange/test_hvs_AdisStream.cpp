@@ -4,7 +4,9 @@
 
 #include <QBuffer>
 #include <functional>
+#include <limits>
 #include <QFile>
+#include "platform/core/kv_ansi.h"
 #include "platform/core/kv_error.h"
 #include "adis_test_print.h"
 
@@ -126,7 +128,7 @@ TEST(AdisReader, ItemsAreCutAtTheirOffsets)
     EXPECT_EQ(e->FindItem(804611)->AsDate().date(), QDate(2017, 3, 1));
     EXPECT_EQ(e->FindItem(805001)->GetValue(0), QStringLiteral("4,12"));
     EXPECT_EQ(e->FindItem(805001)->AsCurrency(), kv::Fixed4::fromRaw(41200));
-    EXPECT_EQ(e->FindItem(805001)->AsInteger(), 0); // the separator makes it no integer
+    EXPECT_THROW(e->FindItem(805001)->AsInteger(), EAdisError); // 4,12 is no whole number
     EXPECT_EQ(e->FindItem(805005)->AsCurrency(), kv::Fixed4::fromRaw(12340));
     EXPECT_EQ(e->FindItem(123), nullptr);
 }
@@ -136,18 +138,23 @@ struct NumberCase {
     int decimals;
     const char *raw;   // GetValue
     int64_t currency;  // AsCurrency raw
-    int64_t integer;   // AsInteger
+    int64_t integer;   // AsInteger; kFraction: a fraction, which it refuses
     bool broken;       // AsCurrency and AsInteger raise the reader's error, AsIntegerIfNumber gives none
 };
+
+constexpr int64_t kFraction = std::numeric_limits<int64_t>::min();
 
 TEST(AdisReader, ReadsNumbersWithTheirDecimals)
 {
     const NumberCase cases[] = {
-        {"     5", 2, "0,05", 500, 0, false},          {" 12345", 2, "123,45", 1234500, 0, false},
-        {"    -5", 1, "-0,5", -5000, 0, false},        {"   -50", 2, "-0,50", -5000, 0, false},
-        {"  -123", 2, "-1,23", -12300, 0, false},      {"    +5", 1, "+0,5", 5000, 0, false},
+        {"     5", 2, "0,05", 500, kFraction, false},  {" 12345", 2, "123,45", 1234500, kFraction, false},
+        {"    -5", 1, "-0,5", -5000, kFraction, false}, {"   -50", 2, "-0,50", -5000, kFraction, false},
+        {"  -123", 2, "-1,23", -12300, kFraction, false}, {"    +5", 1, "+0,5", 5000, kFraction, false},
         {"123456", 0, "123456", 1234560000, 123456, false}, {"    -7", 0, "-7", -70000, -7, false},
-        {"   - 7", 0, "- 7", -70000, -7, false},       {"123456", 6, "0,123456", 1235, 0, false},
+        {"   - 7", 0, "- 7", -70000, -7, false},       {"123456", 6, "0,123456", 1235, kFraction, false},
+        // an integer item written with decimals reads as its value
+        {" 10100", 2, "101,00", 1010000, 101, false},  {"-10100", 2, "-101,00", -1010000, -101, false},
+        {"    00", 2, "0,00", 0, 0, false},            {"000000", 3, "000,000", 0, 0, false},
         {"??????", 2, "??????", 0, 0, false},          {"||||||", 0, "||||||", 0, 0, false},
         {"  ????", 0, "????", 0, 0, false},            {"      ", 2, "", 0, 0, false},
         {"  12a4", 2, "12,a4", 0, 0, true},            {"    0-", 0, "0-", 0, 0, true},
@@ -182,6 +189,11 @@ TEST(AdisReader, ReadsNumbersWithTheirDecimals)
             continue;
         }
         EXPECT_EQ(item->AsCurrency().raw(), c.currency);
+        if (c.integer == kFraction) {
+            EXPECT_THROW(item->AsInteger(), EAdisError);
+            EXPECT_EQ(item->AsIntegerIfNumber(), std::nullopt);
+            continue;
+        }
         EXPECT_EQ(item->AsInteger(), c.integer);
         EXPECT_EQ(item->AsIntegerIfNumber(), c.integer);
     }
@@ -420,6 +432,63 @@ TEST(AdisReader, TakesBytesAsWindows1252)
     ThvsEntitaet *e = s->Entitaet(0);
     e->First();
     EXPECT_EQ(e->GetItem(0)->AsString(), QString::fromUtf8("Müß€–„Š\u0081"));
+}
+
+// A file is read in the encoding it is written in: UTF-8, with or without byte-order mark, gives
+// what Windows-1252 gives (the first line still a definition, the fields where they belong), from
+// bytes and from a file alike; UTF-16, with or without mark, is refused naming it.
+TEST(AdisReader, ReadsTheEncodingTheFileIsWrittenIn)
+{
+    const QString text = QStringLiteral("DN8800210080401406000800603140\r\nVN880021000101Müller-Straße \r\nZN\r\n");
+    kvtest::TempDir dir;
+    const QString name = dir.file(QStringLiteral("u.ads"));
+    const auto load = [&](const QByteArray &bytes, bool fromFile, ThvsAdisStream &s) {
+        if (!fromFile)
+            return s.LoadFromBytes(bytes);
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        s.LoadFromFile(name);
+    };
+    const struct {
+        const char *name;
+        QByteArray bytes;
+    } readable[] = {
+        {"Windows-1252", kv::toAnsi(text)},
+        {"UTF-8", text.toUtf8()},
+        {"UTF-8 with byte-order mark", "\xEF\xBB\xBF" + text.toUtf8()},
+    };
+    for (const bool fromFile : {false, true}) {
+        for (const auto &c : readable) {
+            SCOPED_TRACE(std::string(c.name) + (fromFile ? " (file)" : " (bytes)"));
+            ThvsAdisStream s;
+            load(c.bytes, fromFile, s);
+            ThvsEntitaet *e = s.FindEntitaet(880021);
+            ASSERT_NE(e, nullptr);
+            ASSERT_EQ(e->RecordCount(), 1);
+            e->First();
+            EXPECT_EQ(e->FindItem(804014)->AsInteger(), 101);
+            EXPECT_EQ(e->FindItem(800603)->AsString(), QStringLiteral("Müller-Straße"));
+        }
+    }
+    QByteArray le(reinterpret_cast<const char *>(text.utf16()), text.size() * 2), be;
+    for (qsizetype i = 0; i + 1 < le.size(); i += 2)
+        be += le.mid(i + 1, 1) + le.mid(i, 1);
+    for (const bool fromFile : {false, true}) {
+        for (const QByteArray &utf16 : {"\xFF\xFE" + le, "\xFE\xFF" + be, le}) {
+            ThvsAdisStream s;
+            try {
+                load(utf16, fromFile, s);
+                ADD_FAILURE() << "UTF-16 was read";
+            } catch (const hvs_AdisStream::EAdisEncoding &e) {
+                EXPECT_EQ(e.message(), QStringLiteral("Die Datei%1 ist als UTF-16 gespeichert und kann nicht gelesen werden; ADIS-Dateien "
+                                                      "werden als Windows-1252 oder UTF-8 gelesen.")
+                                           .arg(fromFile ? QStringLiteral(" \"u.ads\"") : QString()));
+            }
+            EXPECT_EQ(s.EntitaetCount(), 0);
+        }
+    }
 }
 
 TEST(AdisReader, RecordsKeepTheirStatusLetter)

@@ -413,6 +413,26 @@ TEST_P(AdisWindows, BrokenFileAndUnknownSuppliers)
     EXPECT_EQ(col("select count(*) from KV_LIEF_MOLK where MOLKEREI=7001 and NUMMER in (555,556)"), "2");
 }
 
+// A file whose every supplier number is refused stays on page 1 and says why, line by line, below
+// "Datei enthält keine ADIS-Güteproben!"; a number below 1 is no new supplier either.
+TEST_P(AdisWindows, AFileWithoutATakeableSupplierSaysWhy)
+{
+    const QString f = file("keine.ads", AdisWinEntity(884412, kAdisWinResultItems, {{"K-4711", "20170306", "0410"}, {"0", "20170307", "0420"}}));
+    fromMenu("acAdisImport", [&](QWidget *w) {
+        auto *fm = qobject_cast<TfmAdisImport *>(w);
+        ASSERT_NE(fm, nullptr);
+        setField(setupOf(fm), "MOLKEREI", 7001);
+        child<QLineEdit>(fm, "edDatei")->setText(f);
+        EXPECT_EQ(AdisInputError([&] { wizardOf(fm)->GoPage(true); }),
+                  QStringLiteral("Datei enthält keine ADIS-Güteproben!\n"
+                                 "Datei \"keine.ads\", Güteproben, Zeile 2, Lieferant K-4711: Der Wert \"K-4711\" für \"Lieferantennummer\" "
+                                 "ist keine Zahl, die Zeile wurde nicht übernommen.\n"
+                                 "Datei \"keine.ads\", Güteproben, Zeile 3, Lieferant 0: Der Wert 0 für \"Lieferantennummer\" ist kleiner "
+                                 "als 1, die Zeile wurde nicht übernommen."));
+        EXPECT_EQ(shownPage(fm), QStringLiteral("wpAuswahl"));
+    });
+}
+
 // Addresses whose texts the columns do not hold: after the take-over the window stays on its last
 // page with every cut text and the refused address listed; "&Ende" ends it, with OK.
 TEST_P(AdisWindows, CutAddressTextsStayListedUntilEnde)

@@ -411,5 +411,80 @@ TEST_P(Labordaten, AValueTooLargeForItsColumnIsNamedAndNothingWritten)
     EXPECT_TRUE(inFolder(QStringLiteral("big.dat")));
 }
 
+// One rule for the dates of every import: a sampling or examination date before 2011 or after
+// tomorrow stops the file, naming the date as the file writes it; nothing is written and the file
+// stays where it is.
+TEST_P(Labordaten, ADateALaboratoryCannotHaveStopsTheFile)
+{
+    configureKinds();
+    const struct {
+        const char *name;
+        QByteArray pdatum, udatum;
+        const char *named;
+    } cases[] = {
+        {"examined 1925", QByteArray(), "01031925", "Kopfsatz 1, Untersuchungsdatum: '01031925' ist kein gültiges Datum"},
+        {"examined 1999", QByteArray(), "010399", "Kopfsatz 1, Untersuchungsdatum: '010399' ist kein gültiges Datum"},
+        {"examined 2079", QByteArray(), "010379", "Kopfsatz 1, Untersuchungsdatum: '010379' ist kein gültiges Datum"},
+        {"sampled 2079", "01032079", ddmmyy(kUDay), "Kopfsatz 1, Probenahmedatum: '01032079' ist kein gültiges Datum"},
+        {"sampled 1925, examined then", "01031925", QByteArray(), "Kopfsatz 1, Probenahmedatum: '01031925' ist kein gültiges Datum"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        write(QStringLiteral("l.dat"), labHeader1(c.pdatum, c.udatum) + sample(1, "90000001", {{"#01", "4,1"}}));
+        TdmLabordaten m(db(), 1, archive());
+        const int before = rows();
+        try {
+            m.ImportFile(in(), 2, QStringLiteral("l.dat"));
+            ADD_FAILURE() << "imported";
+        } catch (const kv::EConvertError &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Datei \"l.dat\", ") + QString::fromUtf8(c.named));
+        }
+        EXPECT_EQ(rows(), before);
+        EXPECT_TRUE(inFolder(QStringLiteral("l.dat")));
+    }
+}
+
+// A file saved as UTF-8 (with a byte-order mark, or with an umlaut in its header text) is read
+// as the file it was; one saved as UTF-16 is refused naming its encoding.
+TEST_P(Labordaten, AFileSavedAsUtf8IsReadAndUtf16IsRefusedByName)
+{
+    configureKinds();
+    auto file = [](const char *bc) { return labHeader1(QByteArray(), ddmmyy(kUDay)) + sample(1, bc, {{"#01", "4,1"}}); };
+    QByteArray umlaut = file("70000012");
+    umlaut.replace(20, 1, QStringLiteral("ü").toUtf8()); // in the header's free text
+    QByteArray utf16("\xff\xfe", 2);
+    for (const char ch : file("70000013"))
+        utf16 += QByteArray(1, ch) + QByteArray(1, '\0');
+    const struct {
+        const char *name;
+        QByteArray content;
+        int code;
+        const char *text;
+    } cases[] = {
+        {"UTF-8 with byte-order mark", "\xef\xbb\xbf" + file("70000011"), 0, ""},
+        {"UTF-8 with an umlaut", umlaut, 0, ""},
+        {"UTF-16", utf16, 1, "keine Labordatei: die Datei ist in UTF-16 geschrieben; gelesen werden Windows-1252 und UTF-8"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        write(QStringLiteral("l.dat"), c.content);
+        TdmLabordaten m(db(), 1, archive());
+        const int before = rows();
+        EXPECT_EQ(m.ImportFile(in(), 2, QStringLiteral("l.dat")), c.code == 0);
+        EXPECT_EQ(m.ResultCode(), c.code);
+        EXPECT_EQ(m.ErrorText(), QString::fromUtf8(c.text));
+        EXPECT_EQ(rows(), before + (c.code == 0 ? 4 : 0));
+        if (c.code == 0) {
+            ASSERT_EQ(m.Records().size(), 1u);
+            EXPECT_DOUBLE_EQ(m.Records().front().Werte[1].value_or(0), 4.1);
+        }
+        // the archive keeps the bytes as they came
+        ASSERT_EQ(m.ArchivedFiles().size(), 1);
+        QFile f(m.ArchivedFiles().front());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), c.content);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Embedded, Labordaten, ::testing::Values(FbMode::Embedded), fbModeName);
 INSTANTIATE_TEST_SUITE_P(Server, Labordaten, ::testing::Values(FbMode::Server), fbModeName);

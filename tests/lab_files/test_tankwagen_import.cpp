@@ -52,7 +52,8 @@ TEST_P(TankwagenImport, FileVariantsGiveTheirCodes)
     struct Case {
         const char *name;
         QByteArray content;
-        int code; // -1: the reading fails
+        int code;              // -1: the reading fails
+        const char *cause = ""; // said after the code's message
     };
     QStringList shortLines;
     for (QString l : goodMak())
@@ -64,13 +65,18 @@ TEST_P(TankwagenImport, FileVariantsGiveTheirCodes)
     QByteArray utf16;
     for (const QString &l : goodMak())
         utf16 += QByteArray(reinterpret_cast<const char *>(l.utf16()), l.size() * 2) + QByteArray("\r\0\n\0", 4);
+    // an umlaut in the free columns of a sample line: 50 characters, 51 bytes in UTF-8
+    QStringList umlaut = goodMak(500, QStringLiteral("5000"));
+    umlaut[1].replace(20, 1, QStringLiteral("ü"));
     const Case cases[] = {
         {"good, CR LF", bytes(goodMak()), 0},
+        {"UTF-8 with byte-order mark", "\xef\xbb\xbf" + bytes(goodMak(400, QStringLiteral("4000"))), 0},
+        {"UTF-8 with an umlaut", umlaut.join(QStringLiteral("\r\n")).toUtf8(), 0},
         {"good, LF", bytes(goodMak(200, QStringLiteral("2000")), "\n"), 0},
         {"good, CR", bytes(goodMak(300, QStringLiteral("3000")), "\r"), 0},
         {"short lines", bytes(shortLines), 1},
         {"bad number in line 40", bytes(badNumbers), -1},
-        {"wrong encoding", utf16, 1},
+        {"wrong encoding", utf16, 1, "die Datei ist in UTF-16 geschrieben; gelesen werden Windows-1252 und UTF-8"},
         {"empty", QByteArray(), 1},
         {"only dropped samples", bytes({makHeader(1, 1, 1, 1, kDay, QStringLiteral("0600")),
                                         makSample(0, QStringLiteral("0610"), QString(), 0, 0)}), 4},
@@ -89,7 +95,8 @@ TEST_P(TankwagenImport, FileVariantsGiveTheirCodes)
         }
         EXPECT_EQ(import(m, QStringLiteral("t.dat")), c.code == 0);
         EXPECT_EQ(m.ResultCode(), c.code);
-        EXPECT_EQ(m.ErrorText(), TdmTankwagen::ErrorText(c.code));
+        EXPECT_EQ(m.ErrorText(), *c.cause ? TdmTankwagen::ErrorText(c.code) + QStringLiteral(": ") + QString::fromUtf8(c.cause)
+                                          : TdmTankwagen::ErrorText(c.code));
         EXPECT_FALSE(inFolder(QStringLiteral("t.dat")));
         if (c.code == 0)
             EXPECT_EQ(rows(), before + 1 + 1 + 2 + 2);
@@ -204,6 +211,57 @@ TEST_P(TankwagenImport, ToursTakeTheDairyOfTheirFirstKnownSupplier)
     // unknown suppliers go to the placeholder membership with status 2
     EXPECT_EQ(count(QStringLiteral("select count(*) from KV_PROBE where LIEF_MOLK=0 and STATUS=2")), 2);
     EXPECT_EQ(m.TestDoppelteBarcodes(), 0);
+}
+
+// A sample without supplier number beside two real suppliers: they keep their memberships and
+// the tour its dairy. A file none of whose suppliers is known becomes a tour without dairy, and
+// the import names it.
+TEST_P(TankwagenImport, ASampleWithoutSupplierNumberTakesNoMembershipAway)
+{
+    const int d7 = dairy(7);
+    const int lm1 = supplier(d7, 100), lm2 = supplier(d7, 200);
+    write(QStringLiteral("t.dat"), bytes({makHeader(1, 2, 3, 7, kDay, QStringLiteral("0600")),
+                                          makSample(0, QStringLiteral("0605"), QStringLiteral("41000001"), 40, 1000),
+                                          makSample(100, QStringLiteral("0610"), QStringLiteral("41000002"), 40, 1000),
+                                          makSample(200, QStringLiteral("0615"), QStringLiteral("41000003"), 40, 1000)}));
+    TdmTankwagen m(db(), 1, archive());
+    ASSERT_TRUE(import(m, QStringLiteral("t.dat")));
+    EXPECT_EQ(scalar(QStringLiteral("select MOLKEREI from KV_TOUR")).toInt(), d7);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from KV_PROBE where LIEF_MOLK=%1").arg(lm1)), 1);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from KV_PROBE where LIEF_MOLK=%1").arg(lm2)), 1);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from KV_PROBE where LIEF_MOLK=0 and ORG_LNR is null and STATUS=2")), 1);
+    EXPECT_TRUE(m.ToursWithoutDairyTexts().isEmpty());
+
+    write(QStringLiteral("u.dat"), bytes({makHeader(5, 2, 3, 77, kDay, QStringLiteral("0700")),
+                                          makSample(900, QStringLiteral("0705"), QStringLiteral("42000001"), 40, 1000),
+                                          makSample(901, QStringLiteral("0710"), QStringLiteral("42000002"), 40, 1000)}));
+    ASSERT_TRUE(import(m, QStringLiteral("u.dat")));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from KV_TOUR where MOLKEREI=3")), 1);
+    const QStringList without = m.ToursWithoutDairyTexts();
+    ASSERT_EQ(without.size(), 1);
+    EXPECT_TRUE(without.front().startsWith(QStringLiteral("Tour 5"))) << without.front().toStdString();
+}
+
+// Tanker files dated where no laboratory can be stop with the date named; nothing is written and
+// the file stays where it is.
+TEST_P(TankwagenImport, AFileDatedWhereNoLaboratoryCanBeStops)
+{
+    for (const QDate &d : {QDate(2079, 3, 2), QDate::currentDate().addYears(1)}) {
+        SCOPED_TRACE(d.toString(Qt::ISODate).toStdString());
+        write(QStringLiteral("t.dat"), bytes({makHeader(1, 2, 3, 4, d, QStringLiteral("0600")),
+                                              makSample(100, QStringLiteral("0610"), QStringLiteral("43000001"), 40, 1000)}));
+        TdmTankwagen m(db(), 1, archive());
+        const int before = rows();
+        try {
+            import(m, QStringLiteral("t.dat"));
+            ADD_FAILURE() << "imported";
+        } catch (const kv::EConvertError &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Datei \"t.dat\", Zeile 2, Probenahmedatum: '%1 06:10' ist kein gültiges Datum")
+                                       .arg(d.toString(QStringLiteral("dd.MM.yyyy"))));
+        }
+        EXPECT_EQ(rows(), before);
+        EXPECT_TRUE(inFolder(QStringLiteral("t.dat")));
+    }
 }
 
 TEST_P(TankwagenImport, ADairyChangeStartsANewTour)

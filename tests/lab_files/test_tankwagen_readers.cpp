@@ -263,4 +263,127 @@ TEST_P(TankwagenReaders, AdisDateWithoutItsDayIsTheFirstOfTheMonth)
     EXPECT_EQ(recs[0].PDATUM->toDateTime(), at(QDate(2026, 3, 1), 6, 10));
 }
 
+// A sample or header line of another length than its layout's (cut short inside the file or as
+// its last line, or too long) stops the file, naming the line and the first field it cuts:
+// nothing of the file is taken without it.
+TEST_P(TankwagenReaders, ALineOfTheWrongLengthStopsTheFileNamingIt)
+{
+    const QString makHead = makHeader(1, 1, 1, 1, kReadDay, QStringLiteral("0600"));
+    const QString mak1 = makSample(101, QStringLiteral("0610"), QStringLiteral("11111111"), 40, 100);
+    const QString mak2 = makSample(102, QStringLiteral("0620"), QStringLiteral("22222222"), 40, 100);
+    const QString dicoHead = dicoHeader(1, 1, 1, 1, kReadDay, QStringLiteral("0600"));
+    const QString dico1 = dicoSample(QStringLiteral("0610"), 101, QStringLiteral("100"), QStringLiteral("11111111"));
+    struct Case {
+        const char *name;
+        QStringList lines;
+        bool dico;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"mak sample cut inside the file", {makHead, mak1.left(28), mak2}, false,
+         QStringLiteral("Datei \"tw.dat\", Zeile 2, Milchmenge: Zeile hat 28 statt 50 Zeichen")},
+        {"mak sample cut as the last line", {makHead, mak1, mak2.left(15)}, false,
+         QStringLiteral("Datei \"tw.dat\", Zeile 3, Barcode: Zeile hat 15 statt 50 Zeichen")},
+        {"mak sample cut before its time", {makHead, mak1.left(9), mak2}, false,
+         QStringLiteral("Datei \"tw.dat\", Zeile 2, Probenahmezeit: Zeile hat 9 statt 50 Zeichen")},
+        {"mak sample too long", {makHead, mak1 + QStringLiteral(" "), mak2}, false,
+         QStringLiteral("Datei \"tw.dat\", Zeile 2, Zeilenlänge: Zeile hat 51 statt 50 Zeichen")},
+        {"mak header of a second tour cut", {makHead, mak1, makHead.left(26), mak2}, false,
+         QStringLiteral("Datei \"tw.dat\", Zeile 3, Tourdatum: Zeile hat 26 statt 50 Zeichen")},
+        {"dico sample cut", {dicoHead, dico1.left(38)}, true,
+         QStringLiteral("Datei \"tw.dat\", Zeile 2, Barcode: Zeile hat 38 statt 46 Zeichen")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            const auto recs = c.dico ? read<TCTW_DICO>(c.lines) : read<TCTW_MAK>(c.lines);
+            ADD_FAILURE() << "read with " << recs.size() << " samples";
+        } catch (const kv::EConvertError &e) {
+            EXPECT_EQ(e.message().toStdString(), c.expected.toStdString());
+        }
+    }
+    // blank lines and lines of other kinds stay passed over
+    const auto recs = read<TCTW_MAK>({makHead, QString(), QStringLiteral("9 Ende"), mak1, QStringLiteral("   ")});
+    EXPECT_EQ(recs.size(), 1u);
+}
+
+// One rule for the dates of every import: before 2011 or after tomorrow stops the file, naming
+// the date; tomorrow (a tour past midnight) is taken.
+TEST_P(TankwagenReaders, ASamplingDateALaboratoryCannotHaveStopsTheFile)
+{
+    const QString adisDef = QStringLiteral("DN884510" "00804014060" "00804316080" "00804319040" "00804396080" "00804475061");
+    auto adis = [&](const char *date, const char *time = "0610") {
+        return QStringList{adisDef, QStringLiteral("VN884510" "000001") + QString::fromUtf8(date) + QString::fromLatin1(time) +
+                                        QStringLiteral("11111111" "012345")};
+    };
+    auto mak = [](const QDate &d) {
+        return QStringList{makHeader(1, 1, 1, 1, d, QStringLiteral("0600")),
+                           makSample(101, QStringLiteral("0610"), QStringLiteral("11111111"), 40, 100)};
+    };
+    TdmTankwagen lookup(db(), 1, archive());
+    auto readWith = [&](auto &&reader, const QStringList &lines) {
+        reader.FileName = QStringLiteral("tw.dat");
+        reader.Today = kReadDay;
+        reader.Einlesen(lines);
+        return records_.size();
+    };
+    struct Case {
+        const char *name;
+        QStringList lines;
+        bool adis;
+        const char *named; // empty: read
+    };
+    const Case cases[] = {
+        {"mak dated 2079", mak(QDate(2079, 3, 2)), false, "Zeile 2, Probenahmedatum: '02.03.2079 06:10' ist kein gültiges Datum"},
+        {"mak dated a year ahead", mak(kReadDay.addYears(1)), false, "'02.03.2027 06:10' ist kein gültiges Datum"},
+        {"mak dated the day after tomorrow", mak(kReadDay.addDays(2)), false, "'04.03.2026 06:10' ist kein gültiges Datum"},
+        {"mak dated 2010", mak(QDate(2010, 12, 31)), false, "'31.12.2010 06:10' ist kein gültiges Datum"},
+        {"adis dated 1925", adis("19250302"), true, "Zeile 2, Probenahmedatum: '02.03.1925 06:10' ist kein gültiges Datum"},
+        {"adis dated 2079", adis("20790302"), true, "'02.03.2079 06:10' ist kein gültiges Datum"},
+        {"adis dated 2125", adis("21250302"), true, "'02.03.2125 06:10' ist kein gültiges Datum"},
+        {"adis dated 30 February", adis("20250230"), true, "Zeile 2, Probenahmedatum: '20250230' ist kein gültiges Datum"},
+        {"adis dated 30 February at midnight", adis("20250230", "0000"), true, "'20250230' ist kein gültiges Datum"},
+        {"adis dated month 13", adis("20251301"), true, "'20251301' ist kein gültiges Datum"},
+        {"adis dated zeros at midnight", adis("00000000", "0000"), true, "'00000000' ist kein gültiges Datum"},
+        // a letter of a UTF-8 file that Windows-1252 lacks must not turn into a missing day
+        {"adis dated with a letter", adis("2025030ł"), true, "'2025030ł' ist kein gültiges Datum"},
+        {"adis without date", adis("        "), true, "Zeile 2, Probenahmedatum: kein Datum angegeben"},
+        {"adis without date at midnight", adis("????????", "0000"), true, "Probenahmedatum: kein Datum angegeben"},
+        {"mak dated tomorrow", mak(kReadDay.addDays(1)), false, ""},
+        {"adis dated 2011", adis("20110101"), true, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        records_.clear();
+        try {
+            const size_t n = c.adis ? readWith(TCTW_Adis(lookup, {}, records_), c.lines) : readWith(TCTW_MAK(lookup, {}, records_), c.lines);
+            EXPECT_STREQ(c.named, "") << "read with " << n << " samples";
+            EXPECT_EQ(n, 1u);
+        } catch (const kv::EConvertError &e) {
+            EXPECT_TRUE(*c.named && e.message().contains(QString::fromUtf8(c.named))) << e.message().toStdString();
+        }
+    }
+}
+
+// A sample without supplier number belongs to nobody: it must not find a membership of number 0
+// (the seeded one of no dairy), which would make the file another dairy's and take the real
+// suppliers' memberships away.
+TEST_P(TankwagenReaders, ASampleWithoutSupplierNumberLeavesTheOthersTheirMemberships)
+{
+    const int d = dairy(7);
+    const int lm1 = supplier(d, 100), lm2 = supplier(d, 200);
+    const auto recs = read<TCTW_MAK>({makHeader(1, 1, 1, 7, kReadDay, QStringLiteral("0600")),
+                                      makSample(0, QStringLiteral("0605"), QStringLiteral("11111111"), 40, 100),
+                                      makSample(100, QStringLiteral("0610"), QStringLiteral("22222222"), 40, 100),
+                                      makSample(200, QStringLiteral("0620"), QStringLiteral("33333333"), 40, 100)});
+    ASSERT_EQ(recs.size(), 3u);
+    EXPECT_FALSE(recs[0].LIEFERANT_TW.has_value());
+    EXPECT_FALSE(recs[0].LIEF_MOLK.has_value());
+    EXPECT_FALSE(recs[0].MOLKEREI.has_value());
+    EXPECT_EQ(recs[1].LIEF_MOLK, lm1);
+    EXPECT_EQ(recs[1].MOLKEREI, d);
+    EXPECT_EQ(recs[2].LIEF_MOLK, lm2);
+    EXPECT_EQ(recs[2].MOLKEREI, d);
+}
+
 INSTANTIATE_TEST_SUITE_P(Embedded, TankwagenReaders, ::testing::Values(FbMode::Embedded), fbModeName);

@@ -173,6 +173,39 @@ TEST_F(ImportFrames, TankerWizardImportsAndListsRefusedFiles)
     KeepPicture(&dlg, QStringLiteral("twagen_4_fehler"));
 }
 
+// A tour none of whose suppliers is known has no dairy: the last page names it on its own below
+// what was taken; a tour whose suppliers were found is not named.
+TEST_F(ImportFrames, TheLastPageNamesToursWithoutDairy)
+{
+    auto id = [this] { return p_->scalar(QStringLiteral("select gen_id(KV_ID,1) from RDB$DATABASE")).toInt(); };
+    const int dairy = id(), supplier = id();
+    p_->exec(QStringLiteral("insert into KV_ADRESSE(ID,KURZ,JOB) values(%1,'M7',0)").arg(dairy));
+    p_->exec(QStringLiteral("insert into KV_MOLKEREI(ID,NUMMER,AKTIV,ANMELDUNG,JOB) values(%1,7,1,'2020-01-01',0)").arg(dairy));
+    p_->exec(QStringLiteral("insert into KV_ADRESSE(ID,KURZ,JOB) values(%1,'L100',0)").arg(supplier));
+    p_->exec(QStringLiteral("insert into KV_LIEFERANT(ID,ANMELDUNG,MOLKEREI,JOB) values(%1,'2020-01-01',%2,0)").arg(supplier).arg(dairy));
+    p_->exec(QStringLiteral("insert into KV_LIEF_MOLK(ID,MOLKEREI,LIEFERANT,NUMMER,ANMELDUNG,AKTIV,JOB) "
+                            "values(gen_id(KV_LIEF_MOLK,1),%1,%2,100,'2020-01-01',1,0)").arg(dairy).arg(supplier));
+    writeFile(QDir(folder()).filePath(QStringLiteral("a_bekannt.dat")), makFile(QDate::currentDate(), 100, QStringLiteral("1000")));
+    writeFile(QDir(folder()).filePath(QStringLiteral("b_fremd.dat")), makFile(QDate::currentDate(), 300, QStringLiteral("3000")));
+    TfmLeer dlg;
+    auto *fr = new TfrDatenTWagen(p_->db, 1, archive(), &dlg);
+    dlg.SetFrame(fr);
+    fr->DoInit();
+    dlg.show();
+    fr->cbTWagen->setFolder(folder());
+    fr->Wizard()->ButtonClick(1);
+    fr->Wizard()->ButtonClick(1);
+    ASSERT_EQ(fr->Wizard()->ActivePage(), fr->wpFehler());
+    EXPECT_EQ(p_->count(QStringLiteral("select count(*) from KV_TOUR where MOLKEREI=%1").arg(dairy)), 1);
+    EXPECT_EQ(fr->lHinweis()->text().toStdString(),
+              QStringLiteral("Ohne Molkerei (kein Lieferant der Tour gefunden): Tour 1, %1")
+                  .arg(QDate::currentDate().toString(QStringLiteral("dd.MM.yy")))
+                  .toStdString());
+    EXPECT_TRUE(fr->lHinweis()->isVisible());
+    EXPECT_TRUE(fr->lErgebnis()->text().startsWith(QStringLiteral("2 von 2 Dateien übernommen: 2 Touren mit 60 Proben.")))
+        << fr->lErgebnis()->text().toStdString();
+}
+
 TEST_F(ImportFrames, AnalyserWizardRefusesKindsNotTicked)
 {
     kvTools::SetVerzeichnis(1, 1, folder()); // MSC and BSC share the folder

@@ -93,13 +93,17 @@ void TfrDatenTWagen::ImportFiles()
     m.AskOld = [](const QString &q) { return kvMessages::YesNo(q); };
     kvui::ShowBar(pbAlle(), 0, int(Chosen().size()) + 1);
     int i = 0;
-    QStringList files, moved, taken;
+    QStringList files, moved, taken, withoutDairy;
     // said also when a file fails: what the files before it brought stays taken
     const auto said = qScopeGuard([&] {
+        // a tour whose suppliers were all not found is in no dairy: nobody would look for it there
+        QString note;
+        if (!withoutDairy.isEmpty())
+            note = QStringLiteral("Ohne Molkerei (kein Lieferant der Tour gefunden): ") + withoutDairy.join(QStringLiteral("; "));
         SayTaken(files,
                  QStringLiteral("%1 mit %2").arg(Count(int(m.ImportedTours().size()), QStringLiteral("Tour"), QStringLiteral("Touren")),
                                                 Count(m.ImportedSamples(), QStringLiteral("Probe"), QStringLiteral("Proben"))),
-                 moved, taken);
+                 moved, taken, note);
     });
     for (const TChosen &c : Chosen()) {
         StartFile(i++, c.Name);
@@ -109,6 +113,7 @@ void TfrDatenTWagen::ImportFiles()
             [&] {
                 const bool whole = m.ImportFile(molkereiId_, c.Name, c.Folder);
                 taken << m.ImportedTourTexts(tours);
+                withoutDairy = m.ToursWithoutDairyTexts();
                 return whole;
             },
             [&] { return m.ErrorText(); });

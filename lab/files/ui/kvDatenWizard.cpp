@@ -114,9 +114,14 @@ TkvDatenWizard::TkvDatenWizard(kv::fb::Database &db, int job, const QString &arc
     lErgebnis_->setObjectName(QStringLiteral("lErgebnis"));
     lErgebnis_->setWordWrap(true);
     lErgebnis_->hide();
+    lHinweis_ = new QLabel(wpFehler_);
+    lHinweis_->setObjectName(QStringLiteral("lHinweis"));
+    lHinweis_->setWordWrap(true);
+    lHinweis_->hide();
     lFehler_ = new QLabel(wpFehler_);
     auto *l3 = new QVBoxLayout(wpFehler_);
     l3->addWidget(lErgebnis_);
+    l3->addWidget(lHinweis_);
     l3->addWidget(lFehler_);
     Grid()->setParent(wpFehler_);
     l3->addWidget(Grid(), 1);
@@ -221,7 +226,8 @@ QString TkvDatenWizard::Count(int n, const QString &one, const QString &many)
     return QStringLiteral("%1 %2").arg(n).arg(n == 1 ? one : many);
 }
 
-void TkvDatenWizard::SayTaken(const QStringList &files, const QString &what, const QStringList &moved, const QStringList &tours)
+void TkvDatenWizard::SayTaken(const QStringList &files, const QString &what, const QStringList &moved, const QStringList &tours,
+                              const QString &note)
 {
     QString text = QStringLiteral("%1 von %2 übernommen").arg(files.size()).arg(Count(int(chosen_.size()), QStringLiteral("Datei"), QStringLiteral("Dateien")));
     if (!files.isEmpty() && !what.isEmpty())
@@ -238,18 +244,21 @@ void TkvDatenWizard::SayTaken(const QStringList &files, const QString &what, con
     if (!folders.isEmpty())
         text += QStringLiteral("\nDie Dateien wurden verschoben nach: ") + folders.join(QStringLiteral(", "));
     lErgebnis_->setText(text);
+    lHinweis_->setText(note);
 }
 
 void TkvDatenWizard::RunImport()
 {
     Rows().EmptyTable();
     lErgebnis_->clear();
+    lHinweis_->clear();
     // the run ends on the last page, which says what was taken, also when a file failed
     auto end = qScopeGuard([this] {
         const bool refused = Rows().RecordCount() > 0;
         for (QWidget *w : {static_cast<QWidget *>(lFehler_), static_cast<QWidget *>(Grid()), static_cast<QWidget *>(mMeldung_)})
             w->setVisible(refused);
         lErgebnis_->setVisible(!lErgebnis_->text().isEmpty());
+        lHinweis_->setVisible(!lHinweis_->text().isEmpty());
         ShowResult(wpFehler_);
     });
     ImportFiles();

@@ -37,6 +37,8 @@ public:
     ThvsWizardPage *wpFehler() const { return wpFehler_; }
     // what the run took, above the refused files
     QLabel *lErgebnis() const { return lErgebnis_; }
+    // what the user must see to after the run (tours without dairy), shown only when there is some
+    QLabel *lHinweis() const { return lHinweis_; }
     QListWidget *lbDaten() const { return lbDaten_; }
     QCheckBox *cbAlleDateien() const { return cbAlleDateien_; }
     QProgressBar *pbAlle() const { return pbAlle_; }
@@ -69,8 +71,9 @@ protected:
     void StartFile(int index, const QString &name);
     // The last page's account: files of the files chosen taken, what they held ("2 Touren mit 6
     // Proben"), the tours taken ("Tour 7, 02.03.26"), the files by name and the folders they were
-    // moved to.
-    void SayTaken(const QStringList &files, const QString &what, const QStringList &moved, const QStringList &tours = {});
+    // moved to; below it, on its own, what the user must see to (note).
+    void SayTaken(const QStringList &files, const QString &what, const QStringList &moved, const QStringList &tours = {},
+                  const QString &note = {});
     // "1 Probe", "6 Proben".
     static QString Count(int n, const QString &one, const QString &many);
 
@@ -104,7 +107,7 @@ private:
     std::unique_ptr<kvui::TkvBarProgress> progress_;
     ThvsWizard *wizard_;
     ThvsWizardPage *wpAuswDateien_, *wpUebernahme_, *wpFehler_;
-    QLabel *lAuswDateien_, *lDateiname_, *lFehler_, *lErgebnis_;
+    QLabel *lAuswDateien_, *lDateiname_, *lFehler_, *lErgebnis_, *lHinweis_;
     QListWidget *lbDaten_;
     QCheckBox *cbAlleDateien_;
     QProgressBar *pbAlle_, *pbDaten_;
