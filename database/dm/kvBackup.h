@@ -155,6 +155,7 @@ private:
     bool foundClean_ = false; // Open has validated the database it completed
     QString unfinishedBackup_; // the backup of an earlier start's unfinished upgrade, found by this one
     TRecord unfinishedRecord_; // its record
+    QString missingBackup_;    // the backup an earlier start's unfinished upgrade recorded, gone since
     QString untold_; // a restore that an earlier start made and did not tell
     QString restored_;
 };
