@@ -530,6 +530,7 @@ TEST_P(UpgradeKill, TheNextStartCompletesItOrNamesTheBackupThatLeadsBack)
         for (const QString &n : leftBeside(path))
             QFile::remove(QFileInfo(path).dir().filePath(n));
         oldDatabase(path);
+        const int rows = rowsOf(path);
         QByteArray out;
         ASSERT_TRUE(killedUpgrade(path, p.at.constData(), p.afterUs, out)) << out.toStdString();
         waitUntilAlone(path);
@@ -565,7 +566,7 @@ TEST_P(UpgradeKill, TheNextStartCompletesItOrNamesTheBackupThatLeadsBack)
             // start found it too, said so and kept the backup (a kill after the upgrade's last
             // commit, before the engine had written all its pages)
             EXPECT_EQ(run(path, QStringLiteral("select NAME from KV_KUNDE where ID = 1")).toString(), QStringLiteral("Hof Brandt"));
-            EXPECT_EQ(rowsOf(path), 20000) << "every row kept";
+            EXPECT_EQ(rowsOf(path), rows) << "every row kept";
             const auto v = fb::Services(fb().serviceTarget()).validate(path);
             if (!v.clean) {
                 const bool told = said.contains(QLatin1String("hat Fehler gefunden")) && said.contains(backup);
