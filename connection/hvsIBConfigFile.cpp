@@ -178,6 +178,8 @@ bool ThvsIBConfigFile::LoadFromFile()
     if (list.isEmpty())
         return false;
     LoadFromList(list);
+    if (QFileInfo::exists(path))
+        FDBName = hvsIBConfigFile::ExistingDatabaseName(path, FDBServer, FDBName);
     FUseCache = false;
     return true;
 }
@@ -482,6 +484,27 @@ void PrepareEmbeddedEngine()
 }
 
 QStringList ReadLines(const QString &FileName) { return kv::splitLines(hvs_XmlObjects::ReadTextFile(FileName)); }
+
+QString ExistingDatabaseName(const QString &FileName, const QString &Server, const QString &Name)
+{
+    // a server elsewhere has its files there, not here
+    const QString server = Server.section(QLatin1Char('/'), 0, 0).trimmed().toLower();
+    if (!server.isEmpty() && server != QLatin1String("127.0.0.1") && server != QLatin1String("localhost") && server != QLatin1String("::1"))
+        return Name;
+    if (Name.isEmpty() || QFileInfo::exists(Name) || QFileInfo(Name).isSymLink())
+        return Name;
+    QFile f(FileName);
+    if (!f.open(QIODevice::ReadOnly))
+        return Name;
+    QByteArray bytes = f.readAll();
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    // read as UTF-8, the name may be one a program that read the file as Windows-1252 made
+    if (kv::decodeText(bytes).encoding != kv::TextEncoding::Utf8)
+        return Name;
+    const QString other = ExpandUserFolders(ListValue(kv::splitLines(kv::fromAnsi(bytes)), kKeyDatabase));
+    return !other.isEmpty() && other != Name && QFileInfo::exists(other) ? other : Name;
+}
 
 void SaveLines(const QString &FileName, const QStringList &L)
 {

@@ -101,8 +101,13 @@ QString DefaultSuperuserPassword();
 // the first matching line wins, an empty value is absent.
 QString ListValue(const QStringList &L, const QString &Name);
 void SetListValue(QStringList &L, const QString &Name, const QString &Value);
-// The lines of a text file, encoding from the byte-order mark, else Windows-1252.
+// The lines of a text file: encoding from the byte-order mark, else valid multi-byte UTF-8 as
+// UTF-8, else Windows-1252.
 QStringList ReadLines(const QString &FileName);
+// The database the connection file names: the name as read, or, when no file lies there but one
+// lies under the name the file's bytes give read as Windows-1252 instead of UTF-8 (a database
+// that a program reading it so made), that one: a start never makes a second database beside it.
+QString ExistingDatabaseName(const QString &FileName, const QString &Server, const QString &Name);
 // The user's own connection file of that name, in his configuration folder.
 QString UserConfigFile(const QString &Name);
 // The laboratory's connection file of that name, beside the programs.

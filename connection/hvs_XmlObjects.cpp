@@ -549,7 +549,9 @@ QString decodeFileText(const QByteArray &bytes)
         return QStringDecoder(QStringConverter::Utf16LE)(bytes.mid(2));
     if (bytes.startsWith("\xFE\xFF"))
         return QStringDecoder(QStringConverter::Utf16BE)(bytes.mid(2));
-    return kv::fromAnsi(bytes);
+    // a Linux editor writes UTF-8 without a mark; what Brevikon writes is Windows-1252
+    const kv::DecodedText decoded = kv::decodeText(bytes);
+    return decoded.encoding == kv::TextEncoding::Utf16 ? kv::fromAnsi(bytes) : decoded.text;
 }
 
 [[noreturn]] void fail(ThvsXmlElement *first)

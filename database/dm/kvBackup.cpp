@@ -46,6 +46,18 @@ const QString kRestoredAside = QStringLiteral("Beschaedigt");
 // isc_dsql_relation_err: the table is unknown
 constexpr qint64 kTableUnknown = 335544580;
 
+// Whether the engine said the file is damaged: isc_bug_check, isc_db_corrupt, isc_metadata_corrupt,
+// isc_corrupt, isc_badpage, isc_bad_checksum, isc_page_type_err. Its validation does not look at
+// everything the engine reads (a temporary table's pages that a drop cut off left behind).
+bool saysCorrupt(const QList<qint64> &codes)
+{
+    static const qint64 corrupt[] = {335544333, 335544335, 335544346, 335544404, 335544405, 335544649, 335544650};
+    for (const qint64 c : corrupt)
+        if (codes.contains(c))
+            return true;
+    return false;
+}
+
 // What BeforeChange hands to a failed upgrade's message: the backup from right before it (an
 // empty line: none), then the older ones that stay.
 QString wayBack(const QString &backup, const QStringList &older)
@@ -131,6 +143,39 @@ private:
     qint64 nextReport_ = kStep;
 };
 
+// Removes the work folders beside the database file that restores cut off left (a kill amid the
+// restore, or right after its copy took the database's name); false when another start holds one.
+bool removeCutOffRestores(const QString &path)
+{
+    const QFileInfo info(path);
+    const QRegularExpression workName(
+        QStringLiteral("^\\.%1_Ruecksicherung_[A-Za-z0-9]{6}$").arg(QRegularExpression::escape(info.completeBaseName())));
+    bool alone = true;
+    for (const QFileInfo &f : info.dir().entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        if (f.isSymLink() || !workName.match(f.fileName()).hasMatch())
+            continue;
+        // one that another start holds is at work
+        const int fd = ::open(QFile::encodeName(f.filePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const auto unlock = qScopeGuard([fd] {
+            if (fd >= 0)
+                ::close(fd);
+        });
+        if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            alone = false;
+            continue;
+        }
+        QDir(f.filePath()).removeRecursively();
+    }
+    return alone;
+}
+
+bool sameFile(const QString &a, const QString &b)
+{
+    struct stat sa{}, sb{};
+    return ::stat(QFile::encodeName(a).constData(), &sa) == 0 && ::stat(QFile::encodeName(b).constData(), &sb) == 0 &&
+           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 } // namespace
 
 qint64 BackupToArchive(const kv::fb::ServiceTarget &target, const QString &database, const QString &archive,
@@ -173,11 +218,14 @@ void TSafetyBackup::Bind(THvsIBDef &def)
     // read before the upgrade script is built: a damaged catalog may refuse that already
     def.OnBeforeChangeDatabase = [this](THvsIBDef *def) {
         unfinishedBackup_.clear();
+        missingBackup_.clear();
         try {
             const TRecord r = Record();
             if (r.Exists && !r.Done && !r.Unsaved && QFileInfo(r.File).isFile() && begunUnstored(def->ProjektID)) {
                 unfinishedBackup_ = r.File;
                 unfinishedRecord_ = r;
+            } else if (r.Exists && !r.Done && !r.Unsaved && !r.File.isEmpty() && surelyGone(r.File)) {
+                missingBackup_ = r.File;
             }
             if (!r.Aside.isEmpty())
                 untold_ = QStringLiteral("Ein früherer Start hat die Datenbank aus der Sicherung \"%1\" wiederhergestellt und "
@@ -193,9 +241,15 @@ TibDBOpenResult TSafetyBackup::Open(THvsIBDef &def, kv::TDateTime programDate)
 {
     restored_.clear();
     unfinishedBackup_.clear();
+    missingBackup_.clear();
     unfinishedRecord_ = {};
     untold_.clear();
     foundClean_ = false;
+    if (ServiceTargetOf(db_).server.isEmpty()) {
+        // a start killed right after its restore's move leaves the emptied work folder behind
+        if (const QString file = QFileInfo(ServerPathOf(db_)).canonicalFilePath(); !file.isEmpty() && QFileInfo(file).isFile())
+            removeCutOffRestores(file);
+    }
     QString archive, why, found;
     try {
         const TibDBOpenResult result = def.Open(programDate);
@@ -225,11 +279,22 @@ TibDBOpenResult TSafetyBackup::Open(THvsIBDef &def, kv::TDateTime programDate)
         return completeRestored(def, programDate, why, archive, damaged);
     } catch (const EhvsIBDefException &e) {
         archive = unfinishedBackup_;
+        if (e.code() == iboScriptError && !missingBackup_.isEmpty() && why.isEmpty()) {
+            EhvsIBDefException missing(e.message()
+                                           + QStringLiteral("\n\nDie Sicherung von vor der unterbrochenen Anpassung \"%1\" ist nicht "
+                                                            "mehr vorhanden: sie wurde gelöscht oder verschoben. Nur sie führt zur "
+                                                            "Datenbank, wie sie vor der Anpassung war.")
+                                                 .arg(missingBackup_),
+                                       e.code());
+            missing.EngineCodes = e.EngineCodes;
+            throw missing;
+        }
         if (e.code() != iboScriptError || archive.isEmpty() || !ServiceTargetOf(db_).server.isEmpty() || !why.isEmpty())
             throw;
         const QString refused = e.message();
         // a restore mends damage only: a refusal for any other cause meets the restored copy too
-        if (validation(found) != TVerdict::Damaged)
+        const bool corrupt = saysCorrupt(e.EngineCodes);
+        if (!corrupt && validation(found) != TVerdict::Damaged)
             throw EhvsIBDefException(refused + QStringLiteral("\n\n") + found
                                          + QStringLiteral("\nDie Datenbank bleibt, wie sie ist, und wird nicht aus der Sicherung "
                                                           "wiederhergestellt; die Sicherung vor der Anpassung bleibt erhalten:\n%1")
@@ -300,17 +365,6 @@ bool TSafetyBackup::begunUnstored(int projekt) const
     return begun;
 }
 
-namespace {
-
-bool sameFile(const QString &a, const QString &b)
-{
-    struct stat sa{}, sb{};
-    return ::stat(QFile::encodeName(a).constData(), &sa) == 0 && ::stat(QFile::encodeName(b).constData(), &sb) == 0 &&
-           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
-} // namespace
-
 QString TSafetyBackup::restoreFrom(const QString &archive)
 {
     const QString named = ServerPathOf(db_);
@@ -318,8 +372,15 @@ QString TSafetyBackup::restoreFrom(const QString &archive)
     const QString path = QFileInfo(named).canonicalFilePath();
     const QFileInfo info(path);
     struct stat own{};
-    if (!QDir::isAbsolutePath(named) || path.isEmpty() || !info.isFile() || ::stat(QFile::encodeName(path).constData(), &own) != 0)
+    // a relative name is the engine's as this process's: relative to its working folder
+    if (path.isEmpty() || !info.isFile() || ::stat(QFile::encodeName(path).constData(), &own) != 0)
         throw kv::Exception(QStringLiteral("Die Datenbank \"%1\" ist keine Datei dieses Rechners").arg(named));
+    // the restored copy must get the database's owner, which only he and root can give it
+    if (::geteuid() != 0 && ::geteuid() != own.st_uid)
+        throw kv::Exception(QStringLiteral("Die Datenbank \"%1\" gehört dem Nutzer \"%2\": aus der Sicherung wiederherstellen "
+                                           "kann sie nur dieser Nutzer oder root. Starten Sie das Programm einmal als einer "
+                                           "von ihnen.")
+                                .arg(path, info.owner().isEmpty() ? QString::number(own.st_uid) : info.owner()));
     const QFileInfo backup(archive);
     if (unfinishedRecord_.Size >= 0
         && (backup.size() != unfinishedRecord_.Size || backup.lastModified().toMSecsSinceEpoch() != unfinishedRecord_.Time))
@@ -332,24 +393,15 @@ QString TSafetyBackup::restoreFrom(const QString &archive)
     const QRegularExpression asideName(QStringLiteral("^%1_beschaedigt_\\d{8}_\\d{6}%2$")
                                            .arg(base, info.suffix().isEmpty() ? QString()
                                                                              : QStringLiteral("\\.") + QRegularExpression::escape(info.suffix())));
-    const QRegularExpression workName(QStringLiteral("^\\.%1_Ruecksicherung_[A-Za-z0-9]{6}$").arg(base));
+    if (!removeCutOffRestores(path))
+        throw kv::Exception(QStringLiteral("Die Datenbank \"%1\" wird gerade von einem anderen Start aus ihrer Sicherung "
+                                           "wiederhergestellt; starten Sie das Programm erneut, wenn er fertig ist")
+                                .arg(path));
     // once only: a damaged file set aside after this backup was made means a restore from it was
     // tried, and its upgrade failed again; the next try would only fill the disk
     const QDateTime made = QFileInfo(archive).lastModified();
-    for (const QFileInfo &f : folder.entryInfoList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
-        if (f.isDir() && workName.match(f.fileName()).hasMatch()) {
-            // what a try cut off left; one that another start holds is at work
-            const int fd = ::open(QFile::encodeName(f.filePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            const auto unlock = qScopeGuard([fd] {
-                if (fd >= 0)
-                    ::close(fd);
-            });
-            if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0)
-                throw kv::Exception(QStringLiteral("Die Datenbank \"%1\" wird gerade von einem anderen Start aus ihrer Sicherung "
-                                                   "wiederhergestellt; starten Sie das Programm erneut, wenn er fertig ist")
-                                        .arg(path));
-            QDir(f.filePath()).removeRecursively();
-        } else if (f.isFile() && asideName.match(f.fileName()).hasMatch()) {
+    for (const QFileInfo &f : folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        if (asideName.match(f.fileName()).hasMatch()) {
             // a try cut off between the damaged file's second name and the restored copy's move
             if (sameFile(f.filePath(), path))
                 QFile::remove(f.filePath());

@@ -77,7 +77,8 @@ public:
     // the completion of an upgrade that an earlier start left unfinished, the database has not
     // been used since its backup (no start got past that upgrade: its record says so, and the
     // database holds it begun, its script not stored): a local database is then restored from
-    // that backup beside it when a validation finds it damaged, and only the complete copy takes
+    // that backup beside it when a validation finds it damaged or the engine's refusal calls the
+    // file damaged (its corruption codes), and only the complete copy takes
     // its name, the damaged file kept beside it under a name that says so; the upgrade is
     // completed; Restored() tells the user. A refusal of a database found sound keeps the file
     // as it is and names the cause and the backup; any other refusal, and one that the restored
@@ -155,6 +156,7 @@ private:
     bool foundClean_ = false; // Open has validated the database it completed
     QString unfinishedBackup_; // the backup of an earlier start's unfinished upgrade, found by this one
     TRecord unfinishedRecord_; // its record
+    QString missingBackup_;    // the backup an earlier start's unfinished upgrade recorded, gone since
     QString untold_; // a restore that an earlier start made and did not tell
     QString restored_;
 };

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QScopeGuard>
 #include <algorithm>
 #include <cerrno>
@@ -20,6 +21,8 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 using kv::Format;
@@ -115,6 +118,28 @@ bool DropIfExists(fb::Transaction &tr, const QString &name, int kind, const QStr
 }
 
 QString CreationMarker(const QString &file) { return file + QStringLiteral(".unfertig"); }
+
+QString NoFileKind(const QString &file)
+{
+    struct stat st{};
+    // a link counts by what it leads to
+    if (::stat(QFile::encodeName(file).constData(), &st) != 0)
+        return {};
+    if (S_ISCHR(st.st_mode))
+        return QStringLiteral("ein zeichenorientiertes Gerät");
+    if (S_ISBLK(st.st_mode))
+        return QStringLiteral("ein blockorientiertes Gerät");
+    if (S_ISFIFO(st.st_mode))
+        return QStringLiteral("eine benannte Pipe (FIFO)");
+    if (S_ISSOCK(st.st_mode))
+        return QStringLiteral("ein Socket");
+    return {};
+}
+
+QString RoomText(qint64 bytes)
+{
+    return QStringLiteral("%1 MB").arg(QLocale(QLocale::German).toString(double(bytes) / (1 << 20), 'f', 1));
+}
 
 QString SetAsideName(const QString &file, const QString &why, const QDateTime &at)
 {
@@ -237,7 +262,9 @@ bool THvsFIBDef::DiscardUnfinishedCreation(bool opened)
     if (file.isEmpty())
         return false;
     const QFileInfo info(file);
-    const bool empty = info.exists() && info.size() == 0;
+    // only a regular file can be one a creation left empty: a device or a pipe under the name is not ours
+    struct stat st{};
+    const bool empty = ::lstat(QFile::encodeName(file).constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
     // a file that does not open proves nothing of a creation (a copy still being made, another
     // version's database, a damaged one): it is named below and left as it is, marker included
     if (!opened && !empty)
@@ -288,6 +315,16 @@ bool THvsFIBDef::DiscardUnfinishedCreation(bool opened)
 TibDBOpenResult THvsFIBDef::ConnectOrCreate()
 {
     Notice.clear();
+    // the engine would wait for ever on a pipe and take a device for a database to overwrite
+    if (const QString file = localFile(*Database); !file.isEmpty())
+        if (const QString kind = hvsFIBDef::NoFileKind(file); !kind.isEmpty()) {
+            QString text = QStringLiteral("Die Datenbank \"%1\" ist keine Datei, sondern %2.").arg(file, kind);
+            if (!Database->nameSource().isEmpty())
+                text += QStringLiteral("\nSie ist in der Verbindungsdatei \"%1\" eingetragen.").arg(Database->nameSource());
+            text += QStringLiteral("\nSie bleibt unverändert; eine Datenbank wird nur in einer gewöhnlichen Datei geöffnet oder "
+                                   "angelegt.");
+            throw EhvsIBDefException(text, iboConfigError);
+        }
     try {
         Database->open();
     } catch (const fb::Error &e) {
@@ -324,6 +361,20 @@ TibDBOpenResult THvsFIBDef::ConnectOrCreate()
 void THvsFIBDef::CreateDatabase()
 {
     if (const QString file = localFile(*Database); !file.isEmpty()) {
+        // a full disk ends the engine amid the creation; looked for before anything is made
+        const QString folder = QFileInfo(file).absolutePath();
+        struct statvfs fs{};
+        if (CreationRoom > 0 && ::statvfs(QFile::encodeName(folder).constData(), &fs) == 0) {
+            const qint64 free = qint64(fs.f_bavail) * qint64(fs.f_frsize);
+            if (free < CreationRoom)
+                throw EhvsIBDefException(QStringLiteral("Für die neue Datenbank \"%1\" ist auf dem Datenträger nicht genug Platz: "
+                                                        "frei sind %2, gebraucht werden %3, es fehlen %4 im Ordner \"%5\". "
+                                                        "Es wurde nichts angelegt; schaffen Sie dort Platz und starten Sie das "
+                                                        "Programm erneut.")
+                                             .arg(file, hvsFIBDef::RoomText(free), hvsFIBDef::RoomText(CreationRoom),
+                                                  hvsFIBDef::RoomText(CreationRoom - free), folder),
+                                         iboConfigError);
+        }
         creatingMarker_ = hvsFIBDef::CreationMarker(file);
         creating_ = lockMarker(creatingMarker_, true);
         if (creating_ < 0)
@@ -544,7 +595,8 @@ void THvsFIBDef::ExecuteScript(const QStringList &lines)
         fb::runScript(*Database, *Transaction, lines, OnExecuteStatement);
     } catch (const fb::Error &e) {
         Transaction->rollbackIfActive();
-        throw kv::Exception(e.message() + QStringLiteral("\n") + e.statement().left(50));
+        // the codes stay: a file the engine finds damaged is restored from its backup
+        throw fb::Error(e.codes(), e.message() + QStringLiteral("\n") + e.statement().left(50));
     }
 }
 

@@ -16,7 +16,7 @@ class Transaction;
 // creation ends leaves it, and the next start makes that file anew instead of failing on it or
 // taking half a script for an older database; the half-made file, one that opens and holds no
 // more than a creation writes, is set aside under a name that says so, never deleted; an empty
-// one with the marker is made anew. A file that holds more (a database copied there later: rows,
+// regular file with the marker is made anew (a device or a pipe under the name never counts as empty). A file that holds more (a database copied there later: rows,
 // a stored script, tables without HVS$UPDATE) is kept and the stale marker removed. Without the
 // marker nothing is made anew, and a file that does not open is named, it and the marker left.
 class THvsFIBDef : public THvsIBDef {
@@ -47,6 +47,9 @@ public:
     QString Notice;
     // Observes every statement the script executor runs (tests, logs).
     std::function<void(const QString &)> OnExecuteStatement;
+    // The free room a local database's creation asks for on its disk (the product's new database
+    // is about 7 MB); 0: not looked for.
+    qint64 CreationRoom = qint64(32) << 20;
 
 protected:
     virtual void CreateDatabase();
@@ -66,6 +69,11 @@ private:
 namespace hvsFIBDef {
 // The marker of a creation in progress beside a database file.
 QString CreationMarker(const QString &file);
+// What the name is when it is no file (a device, a pipe, a socket, also behind a link), in German;
+// empty for a file, a folder or nothing.
+QString NoFileKind(const QString &file);
+// Bytes as "12,5 MB".
+QString RoomText(qint64 bytes);
 // "<base>_<why>_yyyyMMdd_HHmmss.<suffix>" beside the file: the name a file set aside takes.
 QString SetAsideName(const QString &file, const QString &why, const QDateTime &at);
 // Why the existing file the engine would not open is no database to use, in German, naming it

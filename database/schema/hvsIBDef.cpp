@@ -2,6 +2,7 @@
 
 #include "database/schema/hvsIBConst.h"
 #include "platform/core/kv_format.h"
+#include "platform/fb/kv_fb_error.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -970,9 +971,14 @@ TibDBOpenResult THvsIBDef::Open(kv::TDateTime programDate)
     TibDBOpenResult result = ConnectOrCreate();
     if (IsConnected()) {
         // Nothing is written yet: the database stays as it was.
-        auto refuse = [this](const QString &message) {
+        auto refuse = [this](const QString &message, const std::exception *cause = nullptr) {
             Disconnect();
-            return EhvsIBDefException(OpenResultMessage(iboScriptError) + QStringLiteral(":\n") + message, iboScriptError);
+            EhvsIBDefException refused(OpenResultMessage(iboScriptError) + QStringLiteral(":\n") + message, iboScriptError);
+            if (const auto *engine = dynamic_cast<const kv::fb::Error *>(cause))
+                refused.EngineCodes = engine->codes();
+            else if (const auto *inner = dynamic_cast<const EhvsIBDefException *>(cause))
+                refused.EngineCodes = inner->EngineCodes;
+            return refused;
         };
         QStringList full;
         BuildScript(full, true);
@@ -990,7 +996,7 @@ TibDBOpenResult THvsIBDef::Open(kv::TDateTime programDate)
                 try {
                     BuildScript(run, false);
                 } catch (const std::exception &e) {
-                    throw refuse(QString::fromUtf8(e.what()));
+                    throw refuse(QString::fromUtf8(e.what()), &e);
                 }
             } else {
                 result = iboNotExclusive;
@@ -1026,7 +1032,7 @@ TibDBOpenResult THvsIBDef::Open(kv::TDateTime programDate)
                         // the message of the script is the one to show
                     }
                 }
-                throw refuse(QString::fromUtf8(e.what()) + WayBackMessage(wayBack));
+                throw refuse(QString::fromUtf8(e.what()) + WayBackMessage(wayBack), &e);
             }
         }
         if (OnAfterOpenDatabase)

@@ -6,6 +6,7 @@
 #include "platform/core/kv_datetime.h"
 #include "platform/core/kv_error.h"
 
+#include <QList>
 #include <QMap>
 #include <QScopeGuard>
 #include <QString>
@@ -41,6 +42,8 @@ class EhvsIBDefException : public kv::Exception {
 public:
     EhvsIBDefException(const QString &message, TibDBOpenResult code = iboNone) : kv::Exception(message), code_(code) {}
     TibDBOpenResult code() const { return code_; }
+    // The engine's error codes when the engine refused (a damaged file among them), else empty.
+    QList<qint64> EngineCodes;
 private:
     TibDBOpenResult code_;
 };

@@ -3,6 +3,7 @@
 #include "connection/hvsIBConfigFile.h"
 #include "database/dm/dm_DB.h"
 #include "database/dm/ui/dm_DB_ui.h"
+#include "database/product/kvIndexStatistics.h"
 #include "database/product/kvSchema.h"
 #include "foundation/Hvs_ini.h"
 #include "foundation/hvs_SHFolder.h"
@@ -187,9 +188,12 @@ int Run(const TOptions &Options)
     PrepareEngineFor(configPath);
     TdmDB *dataModule = nullptr;
     const kv::fb::EndOnStopSignals ending([&dataModule] {
-        // what no window has committed goes: every open transaction is rolled back
-        if (dataModule)
+        // what no window has committed goes: every open transaction is rolled back. The statistics
+        // job ends first: the attachment's end would cut its own off amid a table
+        if (dataModule) {
+            kvIndexStatistics::StopBackground(dataModule->db);
             dataModule->db.Close();
+        }
     });
 
     EnsureDatabaseFolder(configPath);

@@ -2,6 +2,7 @@
 // failure leaves behind.
 #include "database/schema/hvsFIBDef.h"
 #include "support/fb_database.h"
+#include "support/kv_smalldisk.h"
 #include "platform/fb/kv_fb_statement.h"
 #include "platform/fb/kv_fb_transaction.h"
 #include "schema_sample.h"
@@ -9,11 +10,15 @@
 #include <QFile>
 #include <QDir>
 #include <QFileInfo>
+#include <cerrno>
+#include <cstring>
 #include <functional>
+#include <iostream>
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 using namespace kvtest;
@@ -622,6 +627,96 @@ TEST_P(SchemaOpen, AnEmptyFileWithoutAMarkerBecomesTheDatabaseUnlessALinkLeadsTo
     }
     QFile::remove(path_);
     QFile::remove(target);
+}
+
+// A name that is no file (a device node, a named pipe), with or without a marker beside it: named
+// in German, left as it is, and nothing created; the engine never touches it (on a pipe it would
+// wait for ever).
+TEST_P(SchemaOpen, ANameThatIsNoFileIsNamedAndLeftAlone)
+{
+    if (GetParam() == FbMode::Server)
+        GTEST_SKIP() << "the server makes its files itself";
+    const struct {
+        const char *what;
+        mode_t mode;
+        const char *says;
+    } cases[] = {
+        {"a named pipe", S_IFIFO | 0600, "benannte Pipe"},
+        // the number of /dev/null, made in the test's folder
+        {"a character device", S_IFCHR | 0600, "zeichenorientiertes Gerät"},
+    };
+    const QString marker = hvsFIBDef::CreationMarker(path_);
+    for (const bool withMarker : {false, true}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(::testing::Message() << c.what << (withMarker ? ", a marker beside it" : ""));
+            QFile::remove(path_);
+            QFile::remove(marker);
+            if (::mknod(QFile::encodeName(path_).constData(), c.mode, makedev(1, 3)) != 0) {
+                std::cout << "[ skipped ] " << c.what << ": mknod refused: " << std::strerror(errno) << std::endl;
+                continue;
+            }
+            if (withMarker) {
+                QFile m(marker);
+                ASSERT_TRUE(m.open(QIODevice::WriteOnly));
+            }
+            struct stat before{};
+            ASSERT_EQ(::lstat(QFile::encodeName(path_).constData(), &before), 0);
+            Bound b(fb(), 1, path_);
+            try {
+                b.def.Open(kProgramDate);
+                ADD_FAILURE() << "opened";
+            } catch (const EhvsIBDefException &e) {
+                EXPECT_EQ(e.code(), iboConfigError);
+                EXPECT_TRUE(e.message().startsWith(QStringLiteral("Die Datenbank \"%1\" ist keine Datei").arg(path_)))
+                    << e.message().toStdString();
+                EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.says))) << e.message().toStdString();
+            }
+            EXPECT_FALSE(b.def.IsConnected());
+            struct stat after{};
+            ASSERT_EQ(::lstat(QFile::encodeName(path_).constData(), &after), 0);
+            EXPECT_EQ(after.st_mode, before.st_mode) << "the node is still there";
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_EQ(after.st_rdev, before.st_rdev);
+            EXPECT_EQ(QFileInfo::exists(marker), withMarker);
+            EXPECT_EQ(QFileInfo(path_).dir().entryList({QStringLiteral("schema_*")}), QStringList()) << "nothing made beside it";
+        }
+    }
+    QFile::remove(path_);
+    QFile::remove(marker);
+}
+
+// A first start on a disk without room for its database: it says in German how much is missing and
+// where, makes nothing (neither file nor marker), and the next start with room makes the database.
+TEST_P(SchemaOpen, AFirstStartOnAFullDiskSaysWhatIsMissingAndMakesNothing)
+{
+    if (GetParam() == FbMode::Server)
+        GTEST_SKIP() << "the server makes its files itself, on its own disk";
+    kvtest::SmallDisk disk(16 << 20);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.reason().toStdString();
+    ASSERT_TRUE(disk.fill(1 << 20));
+    const QString path = disk.file(QStringLiteral("Labor.fdb"));
+    {
+        Bound b(fb(), 1, path);
+        b.def.CreationRoom = 8 << 20;
+        try {
+            b.def.Open(kProgramDate);
+            ADD_FAILURE() << "made on a full disk";
+        } catch (const EhvsIBDefException &e) {
+            for (const QString &part : {QStringLiteral("nicht genug Platz"), QStringLiteral("es fehlen"), disk.path(), path})
+                EXPECT_TRUE(e.message().contains(part)) << part.toStdString() << " in: " << e.message().toStdString();
+        }
+        EXPECT_FALSE(b.def.IsConnected());
+    }
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_FALSE(QFileInfo::exists(hvsFIBDef::CreationMarker(path)));
+    disk.unfill();
+    Bound b(fb(), 1, path);
+    b.def.CreationRoom = 8 << 20;
+    EXPECT_EQ(b.def.Open(kProgramDate), iboNewFile);
+    b.tr.commitIfActive();
+    b.db.close();
+    EXPECT_FALSE(QFileInfo::exists(hvsFIBDef::CreationMarker(path)));
 }
 
 // A marker that a creation cut off left beside its file, and a database copied under that name

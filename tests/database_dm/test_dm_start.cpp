@@ -4,14 +4,17 @@
 
 #include "database/product/kvIndexStatistics.h"
 #include "foundation/hvs_Zip.h"
+#include "platform/core/kv_ansi.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QRegularExpression>
+#include <QUuid>
 #include <gtest/gtest.h>
 #include <chrono>
 #include <map>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <thread>
 
@@ -768,6 +771,77 @@ TEST_P(DmStart, ANonOwnersStartLeavesTheStatistics)
         ASSERT_TRUE(d->DataModuleCreate());
         kvIndexStatistics::Background(d->db)->Wait();
         EXPECT_TRUE(kvIndexStatistics::Background(d->db)->Refreshed().contains(QStringLiteral("KV_MOLKEREI"))) << "left for the owner";
+    }
+}
+
+// A connection file that a Linux editor wrote in UTF-8 (no byte-order mark), naming the laboratory's
+// database with umlauts in its folder and its name: that database opens and no second one is made
+// beside it. So too where the database lies under the name that a start reading the file as
+// Windows-1252 gave it: the file under that name is the laboratory's.
+TEST_P(DmStart, AUtf8ConnectionFileOpensTheLaboratorysDatabase)
+{
+    const QString folder = QFileInfo(fb().siblingPath(QStringLiteral("umlaut"))).absolutePath();
+    const QString tag = QUuid::createUuid().toString(QUuid::Id128).left(8);
+    const QString root = QDir(folder).filePath(QStringLiteral("kv_%1_Milchprüfung").arg(tag));
+    const QString lab = QDir(root).filePath(QStringLiteral("Mölkerei.fdb"));
+    // the names as Windows-1252 reads the UTF-8 bytes
+    const QString misRoot = QDir(folder).filePath(kv::fromAnsi(QStringLiteral("kv_%1_Milchprüfung").arg(tag).toUtf8()));
+    const QString misLab = QDir(misRoot).filePath(kv::fromAnsi(QStringLiteral("Mölkerei.fdb").toUtf8()));
+    const auto clean = qScopeGuard([&] {
+        QDir(root).removeRecursively();
+        QDir(misRoot).removeRecursively();
+    });
+    ASSERT_TRUE(QDir().mkpath(root));
+    // the server makes the file
+    ASSERT_TRUE(QFile::setPermissions(root, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                                QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                                QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther));
+    RecordedBoxes boxes;
+    {
+        DmDB d(fb(), lab);
+        ASSERT_TRUE(d->DataModuleCreate()) << boxes.shown.join('\n').toStdString();
+        ASSERT_EQ(d->OpenResult, iboNewFile);
+    }
+    fb::Database login;
+    fb().configure(login, lab);
+    const QString conf = settings_.dir.file(QStringLiteral("Korvanel.ibconf"));
+    {
+        QFile f(conf);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write((QStringLiteral("DATABASE=%1\nUSER_NAME=%2\nPASSWORD=%3\n").arg(fb().connectName(lab), login.userName(), login.password())).toUtf8());
+    }
+    const bool local = GetParam() == FbMode::Embedded;
+    const struct {
+        const char *what;
+        bool misNamed; // the database lies under the Windows-1252 reading of the names
+    } cases[] = {{"under its name", false}, {"under the name read as Windows-1252", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        // the server's names carry its address: only this machine's files are looked for
+        if (c.misNamed && !local)
+            continue;
+        if (c.misNamed) {
+            ASSERT_TRUE(QDir().rename(root, misRoot));
+            ASSERT_TRUE(QFile::rename(QDir(misRoot).filePath(QFileInfo(lab).fileName()), misLab));
+        }
+        const QString file = c.misNamed ? misLab : lab;
+        struct stat before{};
+        ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &before), 0);
+        boxes.shown.clear();
+        {
+            TdmDB dm;
+            dm.SetConfigFile(conf);
+            dm.SetSchemaFiller(kvSchema::Fill);
+            dm.ProgramDate = kProductDate;
+            ASSERT_TRUE(dm.DataModuleCreate()) << boxes.shown.join('\n').toStdString();
+            EXPECT_EQ(dm.OpenResult, iboNone) << boxes.shown.join('\n').toStdString();
+        }
+        struct stat after{};
+        ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "the laboratory's database";
+        EXPECT_EQ(QFileInfo::exists(lab), !c.misNamed) << "no second database";
+        EXPECT_EQ(QFileInfo::exists(misLab), c.misNamed) << "no second database";
+        EXPECT_EQ(QDir(QFileInfo(file).absolutePath()).entryList({QStringLiteral("*.fdb")}, QDir::Files).size(), 1);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "database/schema_sample.h"
 #include "foundation/Hvs_ini.h"
 #include "foundation/hvs_Zip.h"
+#include "platform/fb/kv_fb_error.h"
 #include "platform/fb/kv_fb_statement.h"
 #include "platform/fb/kv_fb_transaction.h"
 #include "support/fb_database.h"
@@ -529,6 +530,7 @@ TEST_P(UpgradeKill, TheNextStartCompletesItOrNamesTheBackupThatLeadsBack)
         for (const QString &n : leftBeside(path))
             QFile::remove(QFileInfo(path).dir().filePath(n));
         oldDatabase(path);
+        const int rows = rowsOf(path);
         QByteArray out;
         ASSERT_TRUE(killedUpgrade(path, p.at.constData(), p.afterUs, out)) << out.toStdString();
         waitUntilAlone(path);
@@ -564,6 +566,7 @@ TEST_P(UpgradeKill, TheNextStartCompletesItOrNamesTheBackupThatLeadsBack)
             // start found it too, said so and kept the backup (a kill after the upgrade's last
             // commit, before the engine had written all its pages)
             EXPECT_EQ(run(path, QStringLiteral("select NAME from KV_KUNDE where ID = 1")).toString(), QStringLiteral("Hof Brandt"));
+            EXPECT_EQ(rowsOf(path), rows) << "every row kept";
             const auto v = fb::Services(fb().serviceTarget()).validate(path);
             if (!v.clean) {
                 const bool told = said.contains(QLatin1String("hat Fehler gefunden")) && said.contains(backup);
@@ -1284,6 +1287,106 @@ TEST_P(UpgradeKill, ACompletedUpgradeWithCatalogErrorsIsRestoredAndCompleted)
     EXPECT_FALSE(QFileInfo::exists(backup));
 }
 
+// The engine refuses the completion of an upgrade an earlier start left unfinished with its
+// corruption codes (a work table that a kill amid its drop left with its catalog rows and without
+// its pages: "database file appears corrupt", "wrong page type"), while the validation, which
+// does not look at such a table's pages, finds nothing. That is damage all the same: a local
+// database is restored from the backup and the upgrade completed, every row kept, and no start
+// says a restore would not help. A server's database is refused naming the backup, as any other
+// refusal, and the next start without the engine's refusal completes it.
+TEST_P(UpgradeKill, AnUpgradeTheEngineFindsCorruptIsRestoredThoughTheValidationFindsNothing)
+{
+    const QString path = fb().siblingPath(QStringLiteral("korrupt"));
+    const QString backup = unfinishedUpgrade(path);
+    ASSERT_TRUE(QFileInfo(backup).isFile());
+    const int rows = rowsOf(path);
+    ASSERT_GT(rows, 0);
+    const bool local = GetParam() == FbMode::Embedded;
+    if (local) {
+        const auto v = fb::Services(fb().serviceTarget()).validate(path);
+        ASSERT_TRUE(v.clean) << v.report.toStdString();
+    }
+    auto next = start(path, 2);
+    // the engine's answer to the first statement of the resumed script, as it gave it there
+    bool answered = false;
+    next->def.OnExecuteStatement = [&](const QString &) {
+        if (answered)
+            return;
+        answered = true;
+        throw fb::Error({335544335, 335544333, 335544650},
+                        QStringLiteral("database file appears corrupt (%1)\nwrong page type\npage 182 is of wrong type "
+                                       "(expected index root, found purposely undefined)")
+                            .arg(path));
+    };
+    try {
+        const TibDBOpenResult r = next->open(kNew);
+        EXPECT_TRUE(local) << "a server's database restored";
+        EXPECT_EQ(r, iboChange);
+        for (const QString &part : {QStringLiteral("wiederhergestellt"), backup, QStringLiteral("abgeschlossen")})
+            EXPECT_TRUE(next->restored.contains(part)) << part.toStdString() << " in: " << next->restored.toStdString();
+        EXPECT_FALSE(next->restored.contains(QStringLiteral("behebt sie nicht"))) << next->restored.toStdString();
+        EXPECT_EQ(leftBeside(path).filter(QStringLiteral("_beschaedigt_")).size(), 1);
+    } catch (const EhvsIBDefException &e) {
+        EXPECT_FALSE(local) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(backup)) << e.message().toStdString();
+        EXPECT_FALSE(e.message().contains(QStringLiteral("behebt sie nicht"))) << e.message().toStdString();
+        waitUntilAlone(path);
+        auto again = start(path, 2);
+        TibDBOpenResult r = iboNone;
+        ASSERT_NO_FATAL_FAILURE(openAgain(*again, r));
+        EXPECT_EQ(r, iboChange);
+    }
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(rowsOf(path), rows);
+    EXPECT_EQ(run(path, QStringLiteral("select NAME from KV_KUNDE where ID = 1")).toString(), QStringLiteral("Hof Brandt"));
+    EXPECT_EQ(start(path, 2)->open(kNew), iboNone);
+    for (const QString &n : leftBeside(path))
+        QFile::remove(QFileInfo(path).dir().filePath(n));
+}
+
+// A connection file may name the database relative to the program's working folder, as the
+// embedded engine takes it: that is a file of this machine all the same, restored where it lies.
+TEST_P(UpgradeKill, ADatabaseNamedRelativelyIsRestoredWhereItLies)
+{
+    if (GetParam() == FbMode::Server)
+        GTEST_SKIP() << "the server's files are not this process's to damage";
+    const QString path = fb().siblingPath(QStringLiteral("relativ"));
+    int rows = 0;
+    const QString backup = refusedUpgrade(path, &rows);
+    ASSERT_GT(rows, 0);
+    const QString before = QDir::currentPath();
+    const auto back = qScopeGuard([&] { QDir::setCurrent(before); });
+    ASSERT_TRUE(QDir::setCurrent(QFileInfo(path).absolutePath()));
+    Start next(QFileInfo(path).fileName(), user_, password_, settings(), 2);
+    TibDBOpenResult r = iboNone;
+    ASSERT_NO_FATAL_FAILURE(openAgain(next, r));
+    EXPECT_EQ(r, iboChange);
+    EXPECT_TRUE(next.restored.contains(backup)) << next.restored.toStdString();
+    EXPECT_EQ(rowsOf(path), rows);
+    EXPECT_EQ(leftBeside(path).filter(QStringLiteral("_beschaedigt_")).size(), 1);
+}
+
+// An unfinished upgrade whose backup was deleted since, refused again: the start says that backup
+// is missing, naming it, on either engine.
+TEST_P(UpgradeKill, ARefusedUpgradeWhoseBackupWasDeletedSaysItIsMissing)
+{
+    const QString path = fb().siblingPath(QStringLiteral("ohne_sicherung"));
+    const QString backup = unfinishedUpgrade(path);
+    ASSERT_TRUE(QFile::remove(backup));
+    auto next = start(path, 2);
+    next->def.OnExecuteStatement = [&](const QString &) {
+        throw fb::Error({335544335}, QStringLiteral("database file appears corrupt (%1)").arg(path));
+    };
+    try {
+        next->open(kNew);
+        ADD_FAILURE() << "the refused upgrade completed";
+    } catch (const EhvsIBDefException &e) {
+        for (const QString &part : {backup, QStringLiteral("nicht mehr vorhanden")})
+            EXPECT_TRUE(e.message().contains(part)) << part.toStdString() << " in: " << e.message().toStdString();
+    }
+    EXPECT_EQ(next->restored, QString());
+}
+
 // A start stopped right after the restored copy took the database's name: the next start tells of
 // the restore, its backup and where the damaged file lies; the start after it tells nothing more.
 TEST_P(UpgradeKill, ARestoreStoppedAfterTheMoveIsToldByTheNextStart)
@@ -1299,6 +1402,10 @@ TEST_P(UpgradeKill, ARestoreStoppedAfterTheMoveIsToldByTheNextStart)
     const QStringList aside = leftBeside(path).filter(QStringLiteral("_beschaedigt_"));
     ASSERT_EQ(aside.size(), 1);
     const QString damaged = QFileInfo(path).dir().filePath(aside.first());
+    // the emptied work folder, as a kill between the move and its removal leaves it
+    if (leftBeside(path).filter(QStringLiteral("_Ruecksicherung_")).isEmpty()) {
+        ASSERT_TRUE(QFileInfo(path).dir().mkdir(QStringLiteral(".verschoben_Ruecksicherung_Ab12Cd")));
+    }
 
     auto next = start(path, 2);
     TibDBOpenResult r = iboNone;
@@ -1307,6 +1414,7 @@ TEST_P(UpgradeKill, ARestoreStoppedAfterTheMoveIsToldByTheNextStart)
     for (const QString &part : {QStringLiteral("wiederhergestellt"), backup, damaged})
         EXPECT_TRUE(next->restored.contains(part)) << part.toStdString() << " in: " << next->restored.toStdString();
     EXPECT_EQ(rowsOf(path), rows);
+    EXPECT_EQ(leftBeside(path), aside) << "the work folder goes with the next start";
     auto after = start(path, 2);
     EXPECT_EQ(after->open(kNew), iboNone);
     EXPECT_EQ(after->restored, QString());
