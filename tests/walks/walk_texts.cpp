@@ -145,7 +145,7 @@ TEST_P(TextsWalk, TitlesAndTextsOfTheAddressEditorsFit)
         EXPECT_TRUE(w.WaitUntil([nr] { return FramedAndLaidOut(nr); })) << w.Gui([nr] { return FrameAndSize(nr); });
         w.Settle(150);
         w.Shot(QStringLiteral("texts_nummer_titel"));
-        EXPECT_GE(w.Gui([nr] { return nr->frameGeometry().width(); }), w.Gui([nr] { return titleRoom(nr); })) << "the title is cut";
+        EXPECT_GE(w.Gui([nr] { return Frame(nr).width(); }), w.Gui([nr] { return titleRoom(nr); })) << "the title is cut";
         w.Escape();
         EXPECT_TRUE(gone<TfmErfAdresseNeu>(w));
         w.Gui([lf] { lf->QDialog::done(QDialog::Rejected); });
