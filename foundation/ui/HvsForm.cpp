@@ -259,7 +259,9 @@ void THvsForm::fitFrame()
     if (!area.contains(outer)) {
         const int x = qBound(area.left(), outer.left(), qMax(area.left(), area.right() + 1 - outer.width()));
         const int y = qBound(area.top(), outer.top(), qMax(area.top(), area.bottom() + 1 - outer.height()));
-        move(x, y);
+        // the window itself, not its frame, is placed: QWidget's own frame may still be the bare
+        // window, and a move of the frame would then leave the title bar off the screen
+        setGeometry(x + frame.left(), y + frame.top(), width(), height());
     }
 }
 
