@@ -6,7 +6,6 @@
 #include <functional>
 #include <QFile>
 #include "platform/core/kv_error.h"
-#include "adis_test_print.h"
 
 #include <gtest/gtest.h>
 
