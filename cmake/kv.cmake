@@ -23,7 +23,9 @@ kv_pch_host(kv_pch_ui   HEADERS ${KV_PCH_HEADERS} <QtWidgets/QWidget> LIBS Qt6::
 # Test programs are compiled without optimisation: they wait for the database, not the processor,
 # and -O2 costs their builds a third more. The benchmarks keep the libraries' optimisation.
 set(KV_TEST_OPTIONS -O0)
-kv_pch_host(kv_pch_test HEADERS ${KV_PCH_HEADERS} <gtest/gtest.h> LIBS Qt6::Core GTest::gtest)
+# every test program shows Qt's texts as texts in a failing check
+set(KV_TEST_PRINT ${CMAKE_SOURCE_DIR}/tests/support/kv_print.h)
+kv_pch_host(kv_pch_test HEADERS ${KV_PCH_HEADERS} <gtest/gtest.h> ${KV_TEST_PRINT} LIBS Qt6::Core GTest::gtest)
 target_compile_options(kv_pch_test PRIVATE ${KV_TEST_OPTIONS})
 # A test program is compiled in one batch: at -O0 most of a batch's time goes into reading and
 # emitting what its sources share (Qt's and gtest's templates, our headers), once per batch.
@@ -34,7 +36,7 @@ function(kv_test_batches tgt)
 endfunction()
 # Poco's users compile with its feature macros, which change the C library's headers
 kv_pch_host(kv_pch_net      HEADERS ${KV_PCH_HEADERS} LIBS Qt6::Core Poco::Foundation)
-kv_pch_host(kv_pch_test_net HEADERS ${KV_PCH_HEADERS} <gtest/gtest.h> LIBS Qt6::Core GTest::gtest Poco::Foundation)
+kv_pch_host(kv_pch_test_net HEADERS ${KV_PCH_HEADERS} <gtest/gtest.h> ${KV_TEST_PRINT} LIBS Qt6::Core GTest::gtest Poco::Foundation)
 target_compile_options(kv_pch_test_net PRIVATE ${KV_TEST_OPTIONS})
 
 

@@ -1399,7 +1399,10 @@ void TdmServer::HandleRequest(const HttpRequest &Request, HttpResponse &Response
     if (action == 5 && HandleSearch(Request, Response))
         return;
     std::unique_lock lock(lock_, std::defer_lock);
-    if (!lock.try_lock_for(LockTimeout))
+    ++waiting_;
+    const bool locked = lock.try_lock_for(LockTimeout);
+    --waiting_;
+    if (!locked)
         throw EServerBusy(QStringLiteral("Der Server ist ausgelastet"));
     idleCount_ = 0;
     connect();

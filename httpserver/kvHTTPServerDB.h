@@ -167,6 +167,8 @@ public:
     int SearchConnections = 8;
     // The longest period of an ADIS download, in days.
     static constexpr int MaxAdisDays = 400;
+    // Requests of the API that wait for the request lock now.
+    int RequestsWaiting() const { return waiting_; }
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -270,6 +272,7 @@ private:
     // failures, "n" for the names that wait
     QHash<QString, LoginLines> loginLines_;
     std::timed_mutex lock_;
+    std::atomic<int> waiting_{0};
     mutable std::mutex poolMutex_;
     std::condition_variable_any poolFree_;
     std::vector<std::unique_ptr<Worker>> idleWorkers_;

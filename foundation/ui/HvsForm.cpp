@@ -13,6 +13,7 @@
 #include <QResizeEvent>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QWindow>
 #include <QScreen>
 #include <QPushButton>
 #include <QScopedValueRollback>
@@ -178,8 +179,12 @@ void THvsForm::reject()
 namespace {
 const QString kFenster = QStringLiteral("Fenster");
 
+// Asked of the window itself: QWidget keeps the frame it read at its last move or resize, and a
+// window manager that sets the frame after that (a loaded machine) leaves it bare for good.
 QMargins frameMargins(const QWidget *w)
 {
+    if (const QWindow *h = w->windowHandle(); h && h->handle())
+        return h->frameMargins();
     const QRect f = w->frameGeometry(), g = w->geometry();
     return QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
 }
@@ -250,11 +255,13 @@ void THvsForm::fitFrame()
         return;
     if (width() > room.width() || height() > room.height())
         resize(size().boundedTo(room));
-    const QRect outer = frameGeometry();
+    const QRect outer = geometry().marginsAdded(frame);
     if (!area.contains(outer)) {
         const int x = qBound(area.left(), outer.left(), qMax(area.left(), area.right() + 1 - outer.width()));
         const int y = qBound(area.top(), outer.top(), qMax(area.top(), area.bottom() + 1 - outer.height()));
-        move(x, y);
+        // the window itself, not its frame, is placed: QWidget's own frame may still be the bare
+        // window, and a move of the frame would then leave the title bar off the screen
+        setGeometry(x + frame.left(), y + frame.top(), width(), height());
     }
 }
 

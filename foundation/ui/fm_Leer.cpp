@@ -62,6 +62,18 @@ void TfmLeer::DoTestReturn(bool &replaceReturn)
         replaceReturn = false;
 }
 
+QHBoxLayout *TfmLeer::OkCancelRow(QPushButton *&ok, QPushButton *&cancel, const QString &okCaption)
+{
+    ok = new QPushButton(okCaption, this);
+    ok->setDefault(true);
+    cancel = new QPushButton(QStringLiteral("Abbrechen"), this);
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(ok);
+    row->addWidget(cancel);
+    return row;
+}
+
 void TfmLeer::RaiseInputError(const QString &msg)
 {
     throw EkvExceptionEingabe::CreateForForm(this, msg);

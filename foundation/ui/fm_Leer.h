@@ -7,6 +7,9 @@
 #include <memory>
 #include <vector>
 
+class QHBoxLayout;
+class QPushButton;
+
 class TfmLeer : public THvsForm {
     Q_OBJECT
 public:
@@ -28,6 +31,9 @@ protected:
     void DoClose() override;
     // Enter on a focused button presses it.
     void DoTestReturn(bool &replaceReturn) override;
+    // The dialog's row of buttons at the bottom right: the default button with the caption, then
+    // "Abbrechen"; each does what the dialog connects.
+    QHBoxLayout *OkCancelRow(QPushButton *&ok, QPushButton *&cancel, const QString &okCaption = QStringLiteral("OK"));
 
 private:
     TfrLeer *frame_ = nullptr;

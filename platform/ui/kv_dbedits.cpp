@@ -72,9 +72,17 @@ void TkvFieldBinding::Reload()
         bool &f;
         ~Done() { f = false; }
     } done{loading_};
+    // a dataset that is open and has no column of the name is a window declared wrong: said, not
+    // greyed, or nobody sees that the field shows nothing
+    if (NoColumn() && !noColumnSaid_) {
+        noColumnSaid_ = true;
+        const QWidget *window = editor_->window();
+        qWarning("Feld \"%s\" fehlt in der Datenmenge des Fensters \"%s\" (%s)", qPrintable(link_.FieldName),
+                 qPrintable(window->windowTitle()), window->metaObject()->className());
+    }
     // closes an editor without its field and opens only what it closed: a window may close an
     // editor to typing for its own reasons, whatever record is shown
-    const bool open = Field() != nullptr || link_.FieldName.isEmpty();
+    const bool open = Field() != nullptr || link_.FieldName.isEmpty() || NoColumn();
     if (!open && !editor_->testAttribute(Qt::WA_ForceDisabled)) {
         editor_->setEnabled(false);
         closed_ = true;

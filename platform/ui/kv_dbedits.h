@@ -25,6 +25,8 @@ public:
     void SetDataField(const QString &name);
     QString DataField() const { return link_.FieldName; }
     TField *Field() const { return link_.Field(); }
+    // The dataset is open and has no column of the field's name: the window is declared wrong.
+    bool NoColumn() const { return !Field() && !link_.FieldName.isEmpty() && link_.DataSet() && link_.Active(); }
     // The user changed the editor: edit state (false when the dataset cannot edit).
     bool BeginChange();
     // Writes a pending change into the field now (focus leaving, Enter).
@@ -47,6 +49,7 @@ private:
     bool changing_ = false;
     bool dying_ = false;
     bool closed_ = false; // disabled by the binding itself, for want of its field
+    bool noColumnSaid_ = false;
 };
 
 // The part every bound editor has: its binding, set up by data source and field name. Each

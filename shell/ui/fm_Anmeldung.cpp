@@ -53,15 +53,9 @@ TfmAnmeldung::TfmAnmeldung(QWidget *owner) : TfmLeer(owner)
     }
     edSignum->setMaxLength(3);
 
-    btnOK = new QPushButton(QStringLiteral("OK"), this);
-    btnOK->setDefault(true);
-    btnAbbrechen = new QPushButton(QStringLiteral("Abbrechen"), this);
+    QHBoxLayout *buttons = OkCancelRow(btnOK, btnAbbrechen);
     BindModalResult(btnAbbrechen, mrCancel);
     connect(btnOK, &QPushButton::clicked, this, kvui::Slot([this] { OKClick(); }));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnAbbrechen);
     auto *lay = new QVBoxLayout(this);
     lay->addLayout(grid);
     lay->addStretch();

@@ -40,15 +40,9 @@ TfmPasswort::TfmPasswort(QWidget *owner, bool ForUser) : TfmLeer(owner), forUser
         grid->addWidget(f.edit, row, 1);
         ++row;
     }
-    btnOK = new QPushButton(QStringLiteral("OK"), this);
-    btnOK->setDefault(true);
-    btnAbbrechen = new QPushButton(QStringLiteral("Abbrechen"), this);
+    QHBoxLayout *buttons = OkCancelRow(btnOK, btnAbbrechen);
     BindModalResult(btnAbbrechen, mrCancel);
     connect(btnOK, &QPushButton::clicked, this, kvui::Slot([this] { OKClick(); }));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnAbbrechen);
     auto *lay = new QVBoxLayout(this);
     lay->addLayout(grid);
     lay->addStretch();

@@ -114,7 +114,7 @@ public:
 private:
     static QString cacheDir()
     {
-        const QString dir = QDir::temp().filePath(QStringLiteral("kv-product-templates-%1").arg(::getuid()));
+        const QString dir = QDir(kvtest::machineTempPath()).filePath(QStringLiteral("kv-product-templates-%1").arg(::getuid()));
         QDir().mkpath(dir);
         return dir;
     }

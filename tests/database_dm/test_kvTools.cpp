@@ -223,7 +223,9 @@ TEST(kvTools, FoldersInTheSettingsFile)
     RecordedBoxes boxes;
     EXPECT_EQ(kvTools::VerzeichnisKey(6).Key, "Export ADIS Molkerei");
     EXPECT_EQ(kvTools::VerzeichnisKey(12).Section, "Drucker");
-    EXPECT_EQ(kvTools::VerzeichnisKey(21).Key, "");
+    // kinds count from 0 and -1 is "none" (VerzeichnisKind): a new folder or analysis type takes
+    // the next free kind, never this one
+    EXPECT_EQ(kvTools::VerzeichnisKey(-1).Key, "") << "a kind that is none has no key";
     kvTools::SetVerzeichnis(2, 6, "/ablage/adis");
     EXPECT_EQ(s.ini.ReadString("Verzeichnis", "Export ADIS Molkerei_2", ""), "/ablage/adis");
     EXPECT_EQ(kvTools::GetVerzeichnis(2, 6), "/ablage/adis");

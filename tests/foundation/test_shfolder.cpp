@@ -38,7 +38,6 @@ TEST_F(AppDataFolderTest, ShellFolders)
     EXPECT_TRUE(hvs_SHFolder::GetMyDocumentsFolder(path));
     EXPECT_TRUE(path.endsWith('/'));
     EXPECT_TRUE(hvs_SHFolder::GetTempFolder().endsWith('/'));
-    EXPECT_TRUE(hvs_SHFolder::IsVistaOrLater());
 }
 
 // The marker files beside the executable: a copy of this program in a folder of its own.

@@ -1367,7 +1367,11 @@ TEST_P(WebServer, ARequestWaitsForTheOneBeforeItOrIsAnswered503)
         EXPECT_BODY(c.get("/q/").body, statusOnly());
         answered = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // the second request waits at the lock the first holds
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (api->RequestsWaiting() == 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(api->RequestsWaiting(), 1) << "the second request reached the server";
     EXPECT_FALSE(answered) << "answered while the request before it ran";
     {
         std::lock_guard lock(m);

@@ -6,7 +6,6 @@
 #include "interchange/hvs_AdisStream.h"
 
 #include "database/product_db.h"
-#include "interchange/adis_test_print.h"
 #include "platform/core/kv_progress.h"
 
 #include <QFile>

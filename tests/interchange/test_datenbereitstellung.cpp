@@ -4,7 +4,6 @@
 #include "interchange/kvLieferDatenbereitstellung.h"
 
 #include "database/product_db.h"
-#include "interchange/adis_test_print.h"
 #include "interchange/hvs_AdisStream.h"
 
 #include <QDir>

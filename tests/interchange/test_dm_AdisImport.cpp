@@ -10,7 +10,6 @@
 #include "database/product_db.h"
 #include "database/product/kvIndexStatistics.h"
 #include "foundation/hvs_Zip.h"
-#include "interchange/adis_test_print.h"
 #include "platform/core/kv_ansi.h"
 #include "platform/core/kv_progress.h"
 

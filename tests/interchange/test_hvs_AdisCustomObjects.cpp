@@ -5,7 +5,6 @@
 #include <QBuffer>
 #include <QFile>
 #include <functional>
-#include "adis_test_print.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,6 @@
 #include "interchange/hvs_AdisDatei.h"
 #include "interchange/hvs_AdisStream.h"
 
-#include "adis_test_print.h"
 #include "support/kv_test.h"
 
 #include <QFile>

@@ -8,7 +8,6 @@
 #include <QFile>
 #include "platform/core/kv_ansi.h"
 #include "platform/core/kv_error.h"
-#include "adis_test_print.h"
 
 #include <gtest/gtest.h>
 

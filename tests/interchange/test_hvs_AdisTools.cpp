@@ -1,6 +1,5 @@
 #include "interchange/hvs_AdisTools.h"
 
-#include "adis_test_print.h"
 
 #include <gtest/gtest.h>
 

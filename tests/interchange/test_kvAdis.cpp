@@ -1,6 +1,5 @@
 #include "interchange/kvAdis.h"
 
-#include "adis_test_print.h"
 
 #include <gtest/gtest.h>
 #include <variant>

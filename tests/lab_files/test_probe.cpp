@@ -66,19 +66,36 @@ TEST_P(Probe, SettingsComeFromTheNewestLimitSetAndTheLaboratory)
 TEST_P(Probe, ValueStatusTable)
 {
     TdmProbe p(db());
+    // -1 nothing to say, 1 below the range, 2 above it, 3 to be notified (state bit 32); the
+    // laboratory notifies cells above 400 and germs above 100
     struct Case {
         int kind, bits;
         QVariant value;
         int expected;
+        const char *shows;
     };
     const Case cases[] = {
-        {1, 0, 2.9999, 1}, {1, 0, 3.0, -1}, {1, 0, 5.0, -1}, {1, 0, 5.0001, 2}, {1, 0, 0, -1}, {1, 0, QVariant(), -1},
-        {0, 0, 7, -1},     {5, 32, 401, 3}, {5, 32, 400, -1}, {5, 0, 401, -1},  {6, 32, 101, 3}, {7, 32, 101, 3},
-        {7, 0, 5, 1},      {6, 0, 1001, 2}, {4, 0, 9.5, 2},   {4, 0, -100, -1}, {2, 0, 1, -1},   {16, 0, 0.5, -1},
+        {1, 0, 2.9999, 1, "fat just below its range 3.0 to 5.0"},
+        {1, 0, 3.0, -1, "fat on its lower limit: inside"},
+        {1, 0, 5.0, -1, "fat on its upper limit: inside"},
+        {1, 0, 5.0001, 2, "fat just above its range"},
+        {1, 0, 0, -1, "a value of 0 is none"},
+        {1, 0, QVariant(), -1, "no value"},
+        {0, 0, 7, -1, "no kind"},
+        {5, 32, 401, 3, "cells above the notification limit, to be notified"},
+        {5, 32, 400, -1, "cells on the notification limit"},
+        {5, 0, 401, -1, "cells above it without the notification bit, and cells have no range"},
+        {6, 32, 101, 3, "germs above the notification limit"},
+        {7, 32, 101, 3, "the original germ count is notified as the germ count"},
+        {7, 0, 5, 1, "the original germ count is judged by the germ count's range 10 to 1000"},
+        {6, 0, 1001, 2, "germs above their range"},
+        {4, 0, 9.5, 2, "a range with only an upper limit: above it"},
+        {4, 0, -100, -1, "a range with only an upper limit has no lower one"},
+        {2, 0, 1, -1, "a kind with only a deviation limit has no range"},
+        {16, 0, 0.5, -1, "a range switched off"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(p.ValueStatus(quint8(c.kind), quint8(c.bits), c.value), c.expected)
-            << "kind " << c.kind << " bits " << c.bits << " value " << c.value.toString().toStdString();
+        EXPECT_EQ(p.ValueStatus(quint8(c.kind), quint8(c.bits), c.value), c.expected) << c.shows;
 }
 
 TEST_P(Probe, DeviationStatusTable)

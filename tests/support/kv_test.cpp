@@ -6,6 +6,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QProcess>
 #include <QtCore/QHash>
+#include <QtCore/QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -45,6 +46,53 @@ void removeLiveDirs()
         if (it.value() == ::getpid())
             QDir(it.key()).removeRecursively();
     liveDirs().clear();
+}
+// The temporary folder of this process and the process (a forked child that exits must not take
+// its parent's); leaked, so that it outlives every static.
+QString &ownTempFolder()
+{
+    static auto *folder = new QString;
+    return *folder;
+}
+pid_t ownTempFolderPid = 0;
+
+// What a test, Qt or a program a test starts leaves in the temporary folder goes with the process:
+// its temporary folder is one of its own in the machine's, open to all as that is (other users'
+// programs write there in tests), removed at its end, or at a later start where it was killed.
+QString tempFolderPrefix() { return QStringLiteral("kv-tmp-%1-").arg(::geteuid()); }
+
+// The temporary folders of test processes that have ended (a child killed by a signal).
+void removeEndedTempFolders(const QString &machineTmp)
+{
+    const QString prefix = tempFolderPrefix();
+    for (const QFileInfo &f : QDir(machineTmp).entryInfoList({prefix + QLatin1Char('*')}, QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const int pid = f.fileName().mid(prefix.size()).section(QLatin1Char('-'), 0, 0).toInt();
+        if (pid > 0 && !f.isSymLink() && f.ownerId() == ::geteuid() && ::kill(pid, 0) != 0 && errno == ESRCH)
+            QDir(f.filePath()).removeRecursively();
+    }
+}
+
+void useOwnTempFolder(const QString &machineTmp)
+{
+    removeEndedTempFolders(machineTmp);
+    QTemporaryDir own(machineTmp + QLatin1Char('/') + tempFolderPrefix() + QString::number(::getpid()) + QStringLiteral("-XXXXXX"));
+    if (!own.isValid())
+        return;
+    own.setAutoRemove(false);
+    ::chmod(QFile::encodeName(own.path()).constData(), 01777);
+    ownTempFolder() = own.path();
+    ownTempFolderPid = ::getpid();
+    qputenv("KV_TEST_MACHINE_TMP", QFile::encodeName(machineTmp));
+    qputenv("KV_TEST_OWN_TMP", QFile::encodeName(own.path()));
+    qputenv("TMPDIR", QFile::encodeName(own.path()));
+    static const bool registered = std::atexit([] {
+        if (::getpid() != ownTempFolderPid)
+            return;
+        QDir(ownTempFolder()).removeRecursively();
+        // and those of the children it started and that were killed
+        removeEndedTempFolders(QFileInfo(ownTempFolder()).absolutePath());
+    }) == 0;
+    (void)registered;
 }
 } // namespace
 
@@ -89,7 +137,8 @@ void IsolateFromMachine()
 {
     // a guessable name: one that another user made first (or a link he laid there) would hand
     // him this user's lock files, so the run stops, naming it
-    const QString base = QDir::tempPath() + QStringLiteral("/kv-test-%1").arg(::geteuid());
+    const QString machineTmp = machineTempPath();
+    const QString base = machineTmp + QStringLiteral("/kv-test-%1").arg(::geteuid());
     const QByteArray baseName = QFile::encodeName(base);
     struct stat st{};
     if ((::mkdir(baseName.constData(), 0700) != 0 && errno != EEXIST) || ::lstat(baseName.constData(), &st) != 0
@@ -110,7 +159,7 @@ void IsolateFromMachine()
     // program's settings file) never reaches another run, and the machine's home never a test
     // (a program that gave itself temporary ones before main keeps them)
     for (const char *xdg : {"XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
-        if (qEnvironmentVariable(xdg).startsWith(QDir::tempPath() + QLatin1Char('/')))
+        if (qEnvironmentVariable(xdg).startsWith(machineTmp + QLatin1Char('/')))
             continue;
         const QString folder = own + QLatin1Char('/') + QString::fromLatin1(xdg).toLower();
         QDir().mkpath(folder);
@@ -120,6 +169,73 @@ void IsolateFromMachine()
     qputenv("CUPS_SERVER", QFile::encodeName(own + QStringLiteral("/cups.sock")));
     qunsetenv("PRINTER");
     qunsetenv("LPDEST");
+    useOwnTempFolder(machineTmp);
+}
+
+QString machineTempPath()
+{
+    // a child of a test process that kept the temporary folder it was given: the machine's
+    const QString own = qEnvironmentVariable("KV_TEST_OWN_TMP");
+    if (!own.isEmpty() && qEnvironmentVariable("TMPDIR") == own && qEnvironmentVariableIsSet("KV_TEST_MACHINE_TMP"))
+        return qEnvironmentVariable("KV_TEST_MACHINE_TMP");
+    return QDir::tempPath();
+}
+
+namespace {
+// The messages of the test that runs; outside a test, messages are written out at once.
+struct TestLog {
+    std::mutex m;
+    bool inTest = false;
+    QStringList lines;
+    QtMessageHandler writer = nullptr;
+};
+TestLog &testLog()
+{
+    static auto *log = new TestLog;
+    return *log;
+}
+
+class LogForFailures : public testing::EmptyTestEventListener {
+    void OnTestStart(const testing::TestInfo &) override
+    {
+        std::lock_guard lock(testLog().m);
+        testLog().lines.clear();
+        testLog().inTest = true;
+    }
+    void OnTestEnd(const testing::TestInfo &info) override
+    {
+        QStringList lines;
+        {
+            std::lock_guard lock(testLog().m);
+            testLog().inTest = false;
+            lines.swap(testLog().lines);
+        }
+        if (info.result()->Failed() && !lines.isEmpty()) {
+            std::fprintf(stderr, "--- what %s.%s said:\n", info.test_suite_name(), info.name());
+            for (const QString &l : lines)
+                std::fprintf(stderr, "%s\n", qPrintable(l));
+            std::fflush(stderr);
+        }
+    }
+};
+} // namespace
+
+void KeepLogForFailures()
+{
+    if (qEnvironmentVariableIntValue("KV_TEST_LOG") == 1)
+        return;
+    testLog().writer = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &text) {
+        TestLog &log = testLog();
+        {
+            std::lock_guard lock(log.m);
+            if (log.inTest && type != QtFatalMsg) {
+                log.lines << qFormatLogMessage(type, context, text);
+                return;
+            }
+        }
+        log.writer(type, context, text);
+    });
+    testing::UnitTest::GetInstance()->listeners().Append(new LogForFailures);
 }
 
 QString dataFile(const QString &relative)
@@ -170,6 +286,8 @@ QProcessEnvironment childEnvironment(const QList<QPair<const char *, QString>> &
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
     env.remove(QStringLiteral("GTEST_SHARD_INDEX"));
+    // what a child says is read by the test that started it
+    env.insert(QStringLiteral("KV_TEST_LOG"), QStringLiteral("1"));
     for (const auto &v : values) {
         if (v.second.isNull())
             env.remove(QString::fromLatin1(v.first));

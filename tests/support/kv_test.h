@@ -76,6 +76,14 @@ qint64 cpuTicks(qint64 pid);
 // of processes that have ended are removed. The folder of them all, kv-test-<euid> in the temporary
 // folder, must be this user's own: the process ends with status 2 when another user has it.
 void IsolateFromMachine();
+// The machine's temporary folder, where test processes share what they keep (the product
+// database templates); each process's own, QDir::tempPath(), goes with it.
+QString machineTempPath();
+
+// What the program says through Qt's messages while a test runs is kept and written out only when
+// the test fails, so that a run's log holds what failed (KV_TEST_LOG=1: everything as it is said).
+// Call after testing::InitGoogleTest.
+void KeepLogForFailures();
 
 // Path of a checked-in test file under tests/data.
 QString dataFile(const QString &relative);

@@ -18,6 +18,7 @@ int main(int argc, char **argv)
 {
     kvtest::IsolateFromMachine();
     testing::InitGoogleTest(&argc, argv);
+    kvtest::KeepLogForFailures();
     // windows are drawn off screen unless a display is asked for explicitly
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -4,6 +4,7 @@
 // acts through the main thread's event queue: keys go to the widget that has the focus, clicks to
 // whatever window lies at a screen position, and a walk checks only what the screen shows and
 // what the database holds. Modal windows need no special care: their loops run the queue too.
+#include "support/kv_print.h"
 #include "platform/ui/kv_msgdlg.h"
 #include "shell_settings/settings_db.h"
 
@@ -31,11 +32,6 @@
 #include <ostream>
 #include <thread>
 
-// Readable QString values in failure messages.
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace walk {
 
@@ -457,6 +453,17 @@ inline QRect GlobalRect(const QWidget *w, QRect local)
     return QRect(w->mapToGlobal(local.topLeft()), local.size());
 }
 
+// The window's outer frame, title bar and border included, as the window manager has it now.
+// QWidget::frameGeometry keeps the frame read at the window's last move or resize: where the
+// window manager sets the frame's extents after that (a dialog placed where it asked, on a loaded
+// machine), it stays the bare window for good. The window's handle reads the extents again when
+// they change.
+inline QRect Frame(const QWidget *w)
+{
+    const QWindow *h = w->windowHandle();
+    return h && h->handle() ? w->geometry().marginsAdded(h->frameMargins()) : w->frameGeometry();
+}
+
 // Whether the screen shows what the widget paints now (a window that stopped painting still
 // shows its old picture, or another window's, there).
 inline bool Painted(QWidget *w, double share = 0.99)
@@ -522,7 +529,7 @@ inline bool FrameInsideScreen(QWidget *w, QString *why = nullptr)
 {
     if (!w)
         return false;
-    const QRect frame = w->frameGeometry();
+    const QRect frame = Frame(w);
     const QScreen *s = w->screen();
     const QRect area = s ? s->availableGeometry() : QRect();
     if (area.contains(frame))

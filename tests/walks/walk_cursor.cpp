@@ -421,8 +421,16 @@ TEST_P(CursorWalk, NeuInEveryOtherWindowTakesTheKeysIntoTheNewRecord)
             const QPointer<TfmEinstellungen> dlg = openSettings(w);
             ASSERT_FALSE(dlg.isNull()) << "Einstellungen";
             ASSERT_TRUE(w.Click([dlg] { return TreeEntryRect(dlg, QStringLiteral("Bundesland")); }));
-            w.Settle(300);
-            QWidget *land = w.Gui([dlg] { return dlg->findChild<QStackedWidget *>()->currentWidget(); });
+            // the page shown once the click is taken, not the one before it on a loaded machine
+            const auto statePage = [dlg]() -> QWidget * {
+                QWidget *page = dlg->findChild<QStackedWidget *>()->currentWidget();
+                for (kvui::TkvGrid *g : page->findChildren<kvui::TkvGrid *>())
+                    if (g->isVisible() && columnOf(g, QStringLiteral("MW")) >= 0)
+                        return page;
+                return nullptr;
+            };
+            ASSERT_TRUE(w.WaitUntil([statePage] { return statePage() != nullptr; }, 3000)) << "the page Bundesland";
+            QWidget *land = w.Gui(statePage);
             const auto rules = [land] {
                 for (kvui::TkvGrid *g : land->findChildren<kvui::TkvGrid *>())
                     if (g->isVisible() && columnOf(g, QStringLiteral("MW")) >= 0)

@@ -28,7 +28,7 @@ namespace walk {
 // loaded machine the frame may come before the size, and what a walk measures then is nothing.
 inline bool FramedAndLaidOut(const QWidget *w)
 {
-    return w->frameGeometry() != w->geometry() && w->width() >= w->minimumSizeHint().width() &&
+    return Frame(w) != w->geometry() && w->width() >= w->minimumSizeHint().width() &&
            w->height() >= w->minimumSizeHint().height();
 }
 
@@ -41,7 +41,7 @@ inline std::string FrameAndSize(const QWidget *w)
     const auto rect = [](const QRect &r) { return QStringLiteral("%1,%2 %3×%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()); };
     const QSize least = w->minimumSizeHint();
     return QStringLiteral("shown %1, frame %2, window %3, least %4×%5")
-        .arg(w->isVisible() ? QStringLiteral("yes") : QStringLiteral("no"), rect(w->frameGeometry()), rect(w->geometry()))
+        .arg(w->isVisible() ? QStringLiteral("yes") : QStringLiteral("no"), rect(Frame(w)), rect(w->geometry()))
         .arg(least.width())
         .arg(least.height())
         .toStdString();
@@ -359,7 +359,7 @@ inline QString LabelStarting(QWidget *window, const QString &prefix)
 // The frame below the window is a border like its sides, no strip.
 inline int StripBelow(QWidget *w)
 {
-    const QRect frame = w->frameGeometry(), inner = w->geometry();
+    const QRect frame = Frame(w), inner = w->geometry();
     return (frame.bottom() - inner.bottom()) - (inner.left() - frame.left());
 }
 

@@ -10,6 +10,7 @@ int main(int argc, char **argv)
 {
     kvtest::IsolateFromMachine();
     testing::InitGoogleTest(&argc, argv);
+    kvtest::KeepLogForFailures();
     if (const QByteArray d = qgetenv("KV_WALK_DISPLAY"); !d.isEmpty())
         qputenv("DISPLAY", d);
     qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("DISPLAY") ? "offscreen" : "xcb");

@@ -63,14 +63,14 @@ QString nameOf(const QWidget *w)
 }
 
 // Whether the window manager has put its frame round the window yet.
-bool framed(const QWidget *w) { return w->frameGeometry() != w->geometry(); }
+bool framed(const QWidget *w) { return Frame(w) != w->geometry(); }
 
 // "" when the window with its frame lies inside the screen's work area and is no larger, else
 // what lies outside.
 QString outside(QWidget *w)
 {
     const QRect area = w->screen() ? w->screen()->availableGeometry() : QRect();
-    const QRect frame = w->frameGeometry();
+    const QRect frame = Frame(w);
     if (area.contains(frame))
         return {};
     QString why;

@@ -4,6 +4,7 @@
 // sample editors' word on why a sample's values stay apart.
 #include "walk_look.h"
 
+#include "database/product/kvAnalysisTypes.h"
 #include "database/product/kvTools.h"
 #include "foundation/kvWindowMessages.h"
 #include "lab/files/ui/fr_DatenLabor.h"
@@ -145,7 +146,7 @@ TEST_P(TextsWalk, TitlesAndTextsOfTheAddressEditorsFit)
         EXPECT_TRUE(w.WaitUntil([nr] { return FramedAndLaidOut(nr); })) << w.Gui([nr] { return FrameAndSize(nr); });
         w.Settle(150);
         w.Shot(QStringLiteral("texts_nummer_titel"));
-        EXPECT_GE(w.Gui([nr] { return nr->frameGeometry().width(); }), w.Gui([nr] { return titleRoom(nr); })) << "the title is cut";
+        EXPECT_GE(w.Gui([nr] { return Frame(nr).width(); }), w.Gui([nr] { return titleRoom(nr); })) << "the title is cut";
         w.Escape();
         EXPECT_TRUE(gone<TfmErfAdresseNeu>(w));
         w.Gui([lf] { lf->QDialog::done(QDialog::Rejected); });
@@ -181,8 +182,8 @@ TEST_P(TextsWalk, WindowsOpenWithWhatAPersonChoosesAndNameTheirDates)
     Reorganise();
     QTemporaryDir msc;
     ASSERT_TRUE(msc.isValid());
-    for (int kind : {1, 2, 3, 4})
-        kvTools::SetVerzeichnis(1, kind, msc.path());
+    for (const kvAnalysisTypes::TAnalysisType &t : kvAnalysisTypes::All())
+        kvTools::SetVerzeichnis(1, t.FolderKind, msc.path());
     Run([&](Walker &w) {
         // "Labordaten übernehmen": every kind ticked, and "alle auswählen" with them; a click on it
         // unticks them all
@@ -199,7 +200,7 @@ TEST_P(TextsWalk, WindowsOpenWithWhatAPersonChoosesAndNameTheirDates)
         ASSERT_FALSE(lab.isNull());
         w.Settle(100);
         w.Shot(QStringLiteral("texts_labordaten"));
-        EXPECT_EQ(w.Gui([&] { return ticked(lab).size(); }), 4) << w.Gui([&] { return ticked(lab).join(QLatin1Char(',')); }).toStdString();
+        EXPECT_EQ(w.Gui([&] { return ticked(lab).size(); }), qsizetype(kvAnalysisTypes::All().size())) << w.Gui([&] { return ticked(lab).join(QLatin1Char(',')); }).toStdString();
         ASSERT_TRUE(w.Click([lab] { return CheckBoxRect(ButtonOf(lab, QStringLiteral("alle auswählen"))); })) << "alle auswählen";
         EXPECT_EQ(w.Gui([&] { return ticked(lab); }), QStringList()) << "alle auswählen unticks them all";
         ASSERT_TRUE(w.Click([lab] { return CheckBoxRect(ButtonOf(lab, QStringLiteral("MSC-Dateien"))); })) << "MSC";

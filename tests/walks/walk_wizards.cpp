@@ -75,7 +75,7 @@ public:
                     QTimer::singleShot(0, this, [this, win = QPointer<QWidget>(l->window())] {
                         if (win && win->isVisible())
                             if (QScreen *s = win->screen()) {
-                                const QRect f = win->frameGeometry();
+                                const QRect f = Frame(win);
                                 pictures << s->grabWindow(0, f.x(), f.y(), f.width(), f.height()).toImage();
                             }
                     });

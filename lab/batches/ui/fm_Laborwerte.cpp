@@ -35,13 +35,7 @@ namespace {
 const char *const kLaborwerteSection = "Bearbeiten Laborbatch";
 
 // the value bands after "PNr-Lab"
-const TkvValueBand kLaborwerteValueBands[] = {
-    {"Fett", "FETT"},   {"Eiw.", "EIW"},      {"Lakt.", "LAKT_FFT"}, {"Zellzahl", "ZELLEN"},   {"Keimzahl", "KEIME_O"},
-    {"IBC", "IBC"},     {"korr. Keimz.", "KEIME"}, {"GPkt.", "GPKT"}, {"Fw", "FW"},           {"Hemm.", "HEMM"},
-    {"Harn.", "HARN"},  {"BS", "BS"},         {"Strept.", "STK"},    {"ZS", "ZS"},             {"pH", "PH"},
-    {"Temp.", "TEMP"},  {"Clost.", "CLOST"},  {"Coli.", "COLI"},     {"FFS", "FFS"},           {"Casein", "CASEIN"},
-    {"CHCL3", nullptr},
-};
+const std::vector<TkvValueBand> kLaborwerteValueBands = TkvSampleGridForm::ValueBands({"FFT"});
 constexpr int kLaborwerteFirstValueBand = 13;
 
 // The ids, the kind and the barcode's time mark are read with the rows but are no columns: the

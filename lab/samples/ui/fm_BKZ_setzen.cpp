@@ -66,15 +66,9 @@ TfmBKZ_setzen::TfmBKZ_setzen(kv::fb::Database &db, QWidget *owner) : TfmLeer(own
     form->addRow(QStringLiteral("Bearbeitungskennzeichen"), edBKZ);
     form->addRow(QStringLiteral("Bearbeitungsgrund"), edBGR);
 
-    btnOK = new QPushButton(QStringLiteral("OK"), this);
-    btnOK->setDefault(true);
-    btnAbbrechen = new QPushButton(QStringLiteral("Abbrechen"), this);
+    QHBoxLayout *buttons = OkCancelRow(btnOK, btnAbbrechen);
     connect(btnOK, &QPushButton::clicked, this, kvui::Slot([this] { Accept(); }));
     connect(btnAbbrechen, &QPushButton::clicked, this, [this] { SetModalResult(mrAbort); });
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnAbbrechen);
     auto *lay = new QVBoxLayout(this);
     lay->addLayout(form);
     lay->addStretch(1);

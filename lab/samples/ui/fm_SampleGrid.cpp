@@ -43,6 +43,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <optional>
 
 using kvui::TkvFieldDef;
@@ -125,6 +126,27 @@ kvui::TkvFieldTable TkvSampleGridForm::ValueBandColumns(kvui::TkvFieldTable t, i
     for (TkvFieldDef &d : t)
         d.Editor = kvui::TkvEditorKind::None;
     return t;
+}
+
+namespace {
+// Every value kind a sample grid shows; CHCL3 has no column in the grids' rows and leaves its band
+// empty.
+constexpr TkvValueBand kValueBands[] = {
+    {"Fett", "FETT"},   {"Eiw.", "EIW"},     {"Lakt.", "LAKT_FFT"}, {"FFT", "FFT"},       {"Zellzahl", "ZELLEN"},
+    {"Keimzahl", "KEIME_O"}, {"IBC", "IBC"}, {"korr. Keimz.", "KEIME"}, {"GPkt.", "GPKT"}, {"Fw", "FW"},
+    {"Hemm.", "HEMM"},  {"Harn.", "HARN"},   {"BS", "BS"},          {"Strept.", "STK"},   {"ZS", "ZS"},
+    {"pH", "PH"},       {"Temp.", "TEMP"},   {"Clost.", "CLOST"},   {"Coli.", "COLI"},    {"FFS", "FFS"},
+    {"Casein", "CASEIN"}, {"CHCL3", nullptr},
+};
+} // namespace
+
+std::vector<TkvValueBand> TkvSampleGridForm::ValueBands(std::initializer_list<std::string_view> without)
+{
+    std::vector<TkvValueBand> bands;
+    for (const TkvValueBand &b : kValueBands)
+        if (std::find(without.begin(), without.end(), std::string_view(b.Caption)) == without.end())
+            bands.push_back(b);
+    return bands;
 }
 
 QStringList TkvSampleGridForm::BandCaptions(const QStringList &head, std::span<const TkvValueBand> bands)

@@ -24,6 +24,8 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <string_view>
+#include <vector>
 
 class QAction;
 class QKeySequence;
@@ -110,6 +112,9 @@ public:
     // editor change the rows.
     static kvui::TkvFieldTable ValueBandColumns(kvui::TkvFieldTable head, int firstBand, std::span<const TkvValueBand> bands,
                                                 const QList<std::pair<const char *, const char *>> &keime);
+    // The value bands of the sample grids after "PNr-Lab" in their order, each value kind once,
+    // but those whose captions are named (a grid that does not show them).
+    static std::vector<TkvValueBand> ValueBands(std::initializer_list<std::string_view> without);
     // The captions of the head bands and then of the value bands.
     static QStringList BandCaptions(const QStringList &head, std::span<const TkvValueBand> bands);
     ~TkvSampleGridForm() override;

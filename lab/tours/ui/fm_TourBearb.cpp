@@ -42,12 +42,7 @@ namespace {
 const char *const kTourBearbSection = "Bearbeiten Tour";
 
 // The value bands of the sample grid after "PNr-Lab"; the milk quantity has its band in the head.
-const TkvValueBand kTourBearbValueBands[] = {
-    {"Fett", "FETT"},    {"Eiw.", "EIW"},         {"Lakt.", "LAKT_FFT"},         {"FFT", "FFT"},    {"Zellzahl", "ZELLEN"},
-    {"Keimzahl", "KEIME_O"}, {"korr. Keimz.", "KEIME"}, {"GPkt.", "GPKT"},     {"Fw", "FW"},      {"Hemm.", "HEMM"},
-    {"Harn.", "HARN"},   {"BS", "BS"},            {"Strept.", "STK"},            {"ZS", "ZS"},      {"pH", "PH"},
-    {"Temp.", "TEMP"},   {"Clost.", "CLOST"},     {"Coli.", "COLI"},             {"FFS", "FFS"},    {"Casein", "CASEIN"},
-};
+const std::vector<TkvValueBand> kTourBearbValueBands = TkvSampleGridForm::ValueBands({"IBC", "CHCL3"});
 constexpr int kTourBearbFirstValueBand = 9; // bands before: U-Datum .. PNr-Lab
 
 const kvui::TkvFieldTable kTourBearbFields = TkvSampleGridForm::ValueBandColumns(

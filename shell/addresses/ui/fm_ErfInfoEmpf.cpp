@@ -534,20 +534,7 @@ void TfmErfInfoEmpf::NeuerIEmpf()
 {
     if (Modified())
         return;
-    const int number = fm_ErfAdresseNeu::Execute(2, true, 0);
-    if (number == 0)
-        return;
-    bool created = false;
-    const int id = kvInfoEmpf::FindAppend(Tr(), number, Job(), created);
-    if (id == 0)
-        return;
-    SelectAddress(id);
-    SetNewRecord(true);
-    if (!IsEditState(Table().State()))
-        Table().Edit();
-    SetModified(true);
-    updateButtons();
-    FocusNewRecord();
+    NewRecordByNumber(2, [this](int number, bool &created) { return kvInfoEmpf::FindAppend(Tr(), number, Job(), created); });
 }
 
 void TfmErfInfoEmpf::LoeschenIEmpf()

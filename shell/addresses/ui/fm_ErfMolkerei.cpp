@@ -15,7 +15,6 @@
 #include "platform/ui/kv_pendingedits.h"
 #include "shell/addresses/kvAdressen.h"
 #include "shell/addresses/ui/fm_ErfAbmeldung.h"
-#include "shell/addresses/ui/fm_ErfAdresseNeu.h"
 #include "shell/addresses/ui/kvBriefSeite.h"
 
 #include <QAction>
@@ -624,20 +623,7 @@ void TfmErfMolkerei::SetLaborstandard(const QString &group)
 
 void TfmErfMolkerei::NeueMolkerei()
 {
-    const int number = fm_ErfAdresseNeu::Execute(0, true, 0);
-    if (number == 0)
-        return;
-    bool created = false;
-    const int id = kvAdressen::Molkerei::FindAppend(Tr(), number, Job(), created);
-    if (id == 0)
-        return;
-    SelectAddress(id);
-    SetNewRecord(true);
-    if (!IsEditState(Table().State()))
-        Table().Edit();
-    SetModified(true);
-    updateButtons();
-    FocusNewRecord();
+    NewRecordByNumber(0, [this](int number, bool &created) { return kvAdressen::Molkerei::FindAppend(Tr(), number, Job(), created); });
 }
 
 void TfmErfMolkerei::LoeschenMolkerei()

@@ -17,6 +17,7 @@
 #include "platform/ui/kv_grid.h"
 #include "platform/ui/kv_pages.h"
 #include "shell/addresses/kvAdressen.h"
+#include "shell/addresses/ui/fm_ErfAdresseNeu.h"
 
 #include <QAction>
 #include <QFormLayout>
@@ -274,6 +275,24 @@ void TfmcErfAdresse::FocusNewRecord()
     pcDetail_->setCurrentWidget(tsAdresse_);
     if (QWidget *first = Rows().Editor(QStringLiteral("KURZ")))
         first->setFocus();
+}
+
+void TfmcErfAdresse::NewRecordByNumber(int kind, const std::function<int(int number, bool &created)> &findAppend)
+{
+    const int number = fm_ErfAdresseNeu::Execute(kind, true, 0);
+    if (number == 0)
+        return;
+    bool created = false;
+    const int id = findAppend(number, created);
+    if (id == 0)
+        return;
+    SelectAddress(id);
+    SetNewRecord(true);
+    if (!IsEditState(Table().State()))
+        Table().Edit();
+    SetModified(true);
+    UpdateButtons();
+    FocusNewRecord();
 }
 
 void TfmcErfAdresse::showEvent(QShowEvent *e)

@@ -111,6 +111,10 @@ protected:
     // After "Neu": the address page with the cursor in its first field, wherever it stood before
     // (a blank typed on a button would press it).
     void FocusNewRecord();
+    // "Neu" by number: the number asked for the address kind (fm_ErfAdresseNeu) becomes the row
+    // `findAppend` finds or appends, loaded as a new record being changed, the cursor on the
+    // address page. Nothing happens without a number or a row.
+    void NewRecordByNumber(int kind, const std::function<int(int number, bool &created)> &findAppend);
     // The header's "Neu": a click leaves the cursor in the header, and a number or name typed
     // into a search box of the header and found nowhere is let go unsaid before `run` makes the
     // new record (it would else be said on every click, and no new record made).

@@ -112,15 +112,9 @@ TfmAusw_LieferantMonat::TfmAusw_LieferantMonat(kv::fb::Database &db, int user, Q
     form->addRow(QStringLiteral("Lieferant"), lieferant);
     form->addRow(QString(), mAnschrift);
     form->addRow(QStringLiteral("Monat"), edMonat);
-    btnOK = new QPushButton(QStringLiteral("OK"), this);
-    btnOK->setDefault(true);
-    btnAbbrechen = new QPushButton(QStringLiteral("Abbrechen"), this);
+    QHBoxLayout *buttons = OkCancelRow(btnOK, btnAbbrechen);
     connect(btnOK, &QPushButton::clicked, this, [this] { kvui::Guarded([this] { Ok(); }); });
     BindModalResult(btnAbbrechen, mrAbort);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnAbbrechen);
     auto *lay = new QVBoxLayout(this);
     lay->addLayout(form);
     lay->addLayout(buttons);

@@ -54,15 +54,9 @@ TfmAusw_Monat::TfmAusw_Monat(QWidget *owner) : TfmLeer(owner)
 
     auto *rows = new QFormLayout;
     rows->addRow(QStringLiteral("Anmeldemonat"), edMonat);
-    btnOK = new QPushButton(QStringLiteral("OK"), this);
-    btnOK->setDefault(true);
-    btnAbbrechen = new QPushButton(QStringLiteral("Abbrechen"), this);
+    QHBoxLayout *buttons = OkCancelRow(btnOK, btnAbbrechen);
     BindModalResult(btnOK, mrOk);
     BindModalResult(btnAbbrechen, mrAbort);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnAbbrechen);
     auto *lay = new QVBoxLayout(this);
     lay->addLayout(rows);
     lay->addStretch(1);

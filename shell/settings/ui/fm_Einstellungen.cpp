@@ -72,15 +72,9 @@ TfmEinstellungen::TfmEinstellungen(QWidget *owner) : TfmLeer(owner)
     split->setSizes({193, 647});
     split->setStretchFactor(1, 1);
 
-    btnSpeichern = new QPushButton(QStringLiteral("&Speichern"), this);
-    btnSpeichern->setDefault(true);
-    btnAbbrechen = new QPushButton(QStringLiteral("Abbrechen"), this);
+    QHBoxLayout *buttons = OkCancelRow(btnSpeichern, btnAbbrechen, QStringLiteral("&Speichern"));
     BindModalResult(btnSpeichern, mrOk);
     BindModalResult(btnAbbrechen, mrAbort);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnSpeichern);
-    buttons->addWidget(btnAbbrechen);
     auto *lay = new QVBoxLayout(this);
     lay->addWidget(split, 1);
     lay->addLayout(buttons);

@@ -51,8 +51,11 @@ inline QSet<QString> ShownFields(const QWidget *window)
     for (const QWidget *w : window->findChildren<QWidget *>()) {
         if (!OnAPage(w, window))
             continue;
-        if (auto *editor = dynamic_cast<const kvui::TkvDataAware *>(w))
-            shown << editor->DataField().toUpper();
+        if (auto *editor = dynamic_cast<const kvui::TkvDataAware *>(w)) {
+            // an editor whose dataset has no such column shows nothing
+            if (!const_cast<kvui::TkvDataAware *>(editor)->Binding().NoColumn())
+                shown << editor->DataField().toUpper();
+        }
         else if (const QString f = w->property("DataField").toString(); !f.isEmpty())
             shown << f.toUpper();
         if (auto *grid = qobject_cast<const kvui::TkvGrid *>(w))
@@ -63,15 +66,31 @@ inline QSet<QString> ShownFields(const QWidget *window)
     return shown;
 }
 
-// The table's fields neither shown nor marked hidden.
+// The fields of the window's editors whose open dataset has no such column, upper case.
+inline QSet<QString> FieldsWithoutColumn(const QWidget *window)
+{
+    QSet<QString> without;
+    for (const QWidget *w : window->findChildren<QWidget *>())
+        if (auto *editor = dynamic_cast<const kvui::TkvDataAware *>(w); editor && const_cast<kvui::TkvDataAware *>(editor)->Binding().NoColumn())
+            without << editor->DataField().toUpper();
+    return without;
+}
+
+// The table's fields neither shown nor marked hidden; one that an editor names but its dataset
+// lacks is said so, with the window.
 inline QStringList FieldsOnNoPage(const QWidget *window, const kvui::TkvFieldTable &table)
 {
     const QSet<QString> shown = ShownFields(window);
+    const QSet<QString> without = FieldsWithoutColumn(window);
     QStringList missing;
     for (const kvui::TkvFieldDef &d : table) {
         const bool hidden = d.Editor == kvui::TkvEditorKind::None && !d.InGrid;
-        if (!hidden && !shown.contains(d.FieldName.toUpper()) && !missing.contains(d.FieldName))
-            missing << d.FieldName;
+        QString name = d.FieldName;
+        if (without.contains(d.FieldName.toUpper()))
+            name += QStringLiteral(" (no column in the dataset of %1 \"%2\")")
+                        .arg(QString::fromLatin1(window->metaObject()->className()), window->windowTitle());
+        if (!hidden && !shown.contains(d.FieldName.toUpper()) && !missing.contains(name))
+            missing << name;
     }
     return missing;
 }

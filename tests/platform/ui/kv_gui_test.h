@@ -1,6 +1,7 @@
 #pragma once
 // Driving windows from GUI tests: act on the next modal window when it appears, press buttons by
 // their text, choose tabs and actions by their captions and read the labels shown.
+#include "support/kv_print.h"
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -22,11 +23,6 @@
 #include <stdexcept>
 #include <string>
 
-// Readable QString values in failure messages.
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace kvguitest {
 

@@ -201,12 +201,33 @@ TEST_F(Bound, AnEditTheWindowDisabledStaysDisabledAsRecordsChange)
     EXPECT_FALSE(ed.isEnabled()) << "the data set opened again with a new record";
     ds.Cancel();
 
-    kvui::TkvDBEdit missing;
-    missing.SetDataField(QStringLiteral("FEHLT"));
-    missing.SetDataSource(&src);
-    EXPECT_FALSE(missing.isEnabled()) << "no such field";
-    missing.SetDataField(QStringLiteral("ART"));
-    EXPECT_TRUE(missing.isEnabled()) << "its field found";
+    kvui::TkvDBEdit closed;
+    closed.SetDataField(QStringLiteral("ART"));
+    ds.Close();
+    closed.SetDataSource(&src);
+    EXPECT_FALSE(closed.isEnabled()) << "no record to show";
+    ds.Open();
+    EXPECT_TRUE(closed.isEnabled()) << "its field found";
+}
+
+// An edit whose open dataset has no column of its name is a window declared wrong: the program
+// says so, naming the field and the window, instead of quietly greying the edit.
+TEST_F(Bound, AnEditWithoutItsColumnIsReportedNotGreyed)
+{
+    static QStringList said;
+    said.clear();
+    const QtMessageHandler before = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) { said << m; });
+    QDialog dlg;
+    dlg.setWindowTitle(QStringLiteral("Probe"));
+    auto *missing = new kvui::TkvDBEdit(&dlg);
+    missing->SetDataField(QStringLiteral("FEHLT"));
+    missing->SetDataSource(&src);
+    ds.Next();
+    qInstallMessageHandler(before);
+    EXPECT_TRUE(missing->isEnabled());
+    EXPECT_TRUE(missing->Binding().NoColumn());
+    EXPECT_EQ(said, QStringList{QStringLiteral("Feld \"FEHLT\" fehlt in der Datenmenge des Fensters \"Probe\" (QDialog)")})
+        << "said once, naming the field and the window";
 }
 
 } // namespace
