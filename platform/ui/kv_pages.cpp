@@ -82,17 +82,6 @@ bool TkvPageBar::focusNextPrevChild(bool next)
 {
     if (next && EnterPage())
         return true;
-    if (!next) {
-        // Shift+Tab goes to the control before the pages, never into a page: its fields, made
-        // before the tabs, may lie further down the page than it shows
-        QWidget *pages = parentWidget();
-        QWidget *window = this->window();
-        for (QWidget *w = previousInFocusChain(); w && w != this; w = w->previousInFocusChain())
-            if (pages && !pages->isAncestorOf(w) && takesTab(w, window)) {
-                w->setFocus(Qt::BacktabFocusReason);
-                return true;
-            }
-    }
     return QTabBar::focusNextPrevChild(next);
 }
 

@@ -1,15 +1,12 @@
 // Tab runs through a window in the order its fields are drawn, and a window opens with the cursor
 // where its work starts: the letter run's dates before the check boxes below them, the supplier
 // editor's "Auswahl" beside the supplier before the row of buttons, the articles in their grid;
-// Escape in the user administration's "Signum" takes back what was typed first; Shift+Tab from the
-// dairy editor's tabs leaves the pages.
+// Escape in the user administration's "Signum" takes back what was typed first.
 #include "walk_look.h"
 
 #include "foundation/kvWindowMessages.h"
 #include "printing/modules/ui/fm_Briefe_erstellen.h"
-#include "platform/ui/kv_pages.h"
 #include "shell/addresses/ui/fm_ErfLieferant.h"
-#include "shell/addresses/ui/fm_ErfMolkerei.h"
 #include "shell/admin/ui/fm_ErfArtikel.h"
 #include "shell/admin/ui/fm_ErfNutzer.h"
 
@@ -105,45 +102,11 @@ TEST_P(TabOrderWalk, EscapeInTheSignumTakesBackWhatWasTyped)
         w.Type(QStringLiteral("ABC"));
         w.Escape();
         NoMessage(w, "Escape after the signum typed", mark);
-        EXPECT_TRUE(w.Gui([f] { return !f.isNull() && f->isVisible(); })) << "the window stays";
+        ASSERT_TRUE(w.Gui([f] { return !f.isNull() && f->isVisible(); })) << "the window stays";
         EXPECT_EQ(w.Gui([f] { return f->cbSignum->currentText(); }), before) << "the typing taken back";
         w.Escape();
         EXPECT_TRUE(gone<TfmErfNutzer>(w)) << "the second Escape closes";
         NoMessage(w, "the second Escape");
-    });
-}
-
-// The dairy editor: Shift+Tab from the tabs goes to the control above them, not into a page.
-TEST_P(TabOrderWalk, ShiftTabFromTheDairyEditorsTabsLeavesThePages)
-{
-    const int dairy = make(QStringLiteral("select ID from KVP_FIND_APPEND_MOLKEREI(815, 1, 0)"));
-    Run([&](Walker &w) {
-        w.Post([dairy] { kvWindowMessages::Call(TEntry::ErfMolkerei, 0, dairy); });
-        const QPointer<TfmErfMolkerei> ed = w.WaitForWindow<TfmErfMolkerei>();
-        ASSERT_FALSE(ed.isNull()) << "the dairy editor opens";
-        w.Settle(60);
-        const QStringList tabs = w.Gui([ed] {
-            QStringList out;
-            auto *pc = Need(ed->findChild<kvui::TkvPageControl *>(), "the pages");
-            for (int i = 0; i < pc->count(); ++i)
-                if (pc->isTabVisible(i) && pc->isTabEnabled(i))
-                    out << plain(pc->tabText(i));
-            return out;
-        });
-        for (const QString &tab : tabs) {
-            SCOPED_TRACE(tab.toStdString());
-            if (!ClickTab(w, ed, tab))
-                continue;
-            ASSERT_TRUE(w.WaitUntil([] { return qobject_cast<QTabBar *>(QApplication::focusWidget()) != nullptr; }, 2000))
-                << "the cursor on the tabs";
-            w.Key(Qt::Key_Backtab, Qt::ShiftModifier);
-            EXPECT_TRUE(w.Gui([ed] {
-                QWidget *focus = QApplication::focusWidget();
-                auto *pc = ed->findChild<kvui::TkvPageControl *>();
-                return focus && pc && !pc->isAncestorOf(focus) && ed->rect().contains(QRect(focus->mapTo(ed, QPoint(0, 0)), focus->size()));
-            })) << "Shift+Tab to " << w.Gui([] { return FocusCaption(); }).toStdString();
-        }
-        closeWindow(w, ed.data());
     });
 }
 
