@@ -251,8 +251,8 @@ void TfmEinstellungen::DoCloseQuery(bool &canClose)
     TfmLeer::DoCloseQuery(canClose);
     if (ModalResult() == mrOk && current_ && !current_->ValidateSettings())
         canClose = false;
-    // cancelled: rows added on a page are not dropped without a question
-    if (canClose && ModalResult() != mrOk
+    // cancelled by the user: rows added on a page are not dropped without a question
+    if (canClose && ModalResult() == mrCancel
         && std::any_of(order_.begin(), order_.end(), [](const TfrcEinstellungen *f) { return f->Modified(); })
         && !HVS_Str::YesNoQuestion(QStringLiteral("Änderungen verwerfen!"), true))
         canClose = false;
