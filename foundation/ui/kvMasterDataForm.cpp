@@ -201,6 +201,8 @@ void TkvMasterDataForm::OpenGrid(const QString &orderBy)
     LoadRows(*table_, orderBy);
     grid_->SetDataSource(&source_);
     SetApplyButton(true);
+    // the window opens with the cursor in its rows, not on a button made before them
+    grid_->setFocus();
 }
 
 void TkvMasterDataForm::NewRecord()

@@ -4,9 +4,11 @@
 #include "platform/core/kv_eventpump.h"
 #include "platform/core/kv_services.h"
 #include "platform/ui/kv_bilder.h"
+#include "platform/ui/kv_dateedit.h"
 #include "platform/ui/kv_msgdlg.h"
 #include "platform/ui/kv_progressdlg.h"
 
+#include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -14,6 +16,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
+#include <QShortcutEvent>
 #include <QTranslator>
 
 #include <QPointer>
@@ -158,16 +162,17 @@ TkvApplication::TkvApplication(int &argc, char **argv) : QApplication(argc, argv
 
 namespace {
 
-// An Alt or Ctrl chord is a command: when no access key or shortcut took it, Qt hands its letter
-// to the field with the focus, which types it (a line edit, a memo, a grid cell, a list's search).
-// Both held together are how some keyboards send AltGr, which types; a menu chooses its entries
-// by the letter.
+// An Alt, Ctrl, Meta or Super (the Windows key) chord is a command: when no access key or
+// shortcut took it, Qt hands its letter to the field with the focus, which types it (a line edit,
+// a memo, a grid cell, a list's search). Alt and Ctrl held together alone are how some keyboards
+// send AltGr, which types; a menu chooses its entries by the letter.
 bool chordWouldType(QObject *receiver, QEvent *event)
 {
     if (event->type() != QEvent::KeyPress || !receiver->isWidgetType())
         return false;
     const auto *key = static_cast<QKeyEvent *>(event);
-    const Qt::KeyboardModifiers chord = key->modifiers() & (Qt::AltModifier | Qt::ControlModifier);
+    const Qt::KeyboardModifiers chord = key->modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier);
+    // Qt gives Super (and Hyper) as Meta on X
     if (key->text().isEmpty() || !chord || chord == (Qt::AltModifier | Qt::ControlModifier))
         return false;
     for (auto *w = static_cast<QWidget *>(receiver); w; w = w->parentWidget())
@@ -176,11 +181,36 @@ bool chordWouldType(QObject *receiver, QEvent *event)
     return true;
 }
 
+// A command that leaves the cursor where it is (an access key, a shortcut, a button or tool button
+// that takes no focus on a click) takes first what the editor with the cursor shows, as a command
+// reached by Tab or a click does when the cursor leaves the editor; a text the editor refuses
+// stops the command. Escape cancels and takes nothing; neither does a button of the editor itself
+// (its calendar sheet).
+bool commandTakesTypedFirst(QObject *receiver, QEvent *event)
+{
+    if (event->type() == QEvent::Shortcut) {
+        const auto *s = static_cast<QShortcutEvent *>(event);
+        return s->key() != QKeySequence(Qt::Key_Escape);
+    }
+    if (event->type() != QEvent::MouseButtonPress)
+        return false;
+    auto *button = qobject_cast<QAbstractButton *>(receiver);
+    if (!button || !button->isEnabled() || (button->focusPolicy() & Qt::ClickFocus)
+        || static_cast<QMouseEvent *>(event)->button() != Qt::LeftButton)
+        return false;
+    QWidget *focus = QApplication::focusWidget();
+    return focus && focus != button && !focus->isAncestorOf(button);
+}
+
 } // namespace
 
 bool TkvApplication::notify(QObject *receiver, QEvent *event)
 {
     try {
+        if (commandTakesTypedFirst(receiver, event) && !TakeTypedInput()) {
+            event->accept();
+            return true;
+        }
         if (chordWouldType(receiver, event)) {
             const auto *key = static_cast<QKeyEvent *>(event);
             QKeyEvent bare(key->type(), key->key(), key->modifiers(), key->nativeScanCode(), key->nativeVirtualKey(),

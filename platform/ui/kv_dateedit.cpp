@@ -4,10 +4,13 @@
 #include "platform/core/kv_format.h"
 #include "platform/core/kv_monthtext.h"
 #include "platform/ui/kv_boundary.h"
+#include "platform/ui/kv_dbedits.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QPointer>
 #include <QRegularExpression>
 #include <algorithm>
@@ -17,21 +20,67 @@
 
 namespace kvui {
 
-void CommitOrComeBack(QWidget *field, const std::function<void()> &commit)
+bool CommitOrComeBack(QWidget *field, const std::function<void()> &commit)
 {
+    static QList<QPointer<QWidget>> refusing;
+    refusing.removeIf([](const QPointer<QWidget> &p) { return p.isNull(); });
+    if (refusing.contains(field))
+        return false;
     try {
         commit();
+        return true;
     } catch (...) {
         // said while the cursor is on its way; the answered message hands it back here (taking
         // it back before, while the message opens, would leave the field again and say it twice)
         QPointer<QWidget> back(field);
+        refusing.append(back);
         HandleException(std::current_exception());
+        refusing.removeAll(back);
         if (!back)
-            return;
+            return false;
         back->setFocus(Qt::OtherFocusReason);
         if (auto *edit = qobject_cast<QLineEdit *>(back.data()))
             edit->selectAll();
+        return false;
     }
+}
+
+bool TakeTypedInput()
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus)
+        return true;
+    if (auto *edit = qobject_cast<TkvCommitEdit *>(focus); edit && !edit->isReadOnly())
+        if (!CommitOrComeBack(edit, [edit] { edit->commitText(); }))
+            return false;
+    if (auto *bound = dynamic_cast<TkvDataAware *>(focus))
+        return CommitOrComeBack(focus, [bound] { bound->Binding().Commit(); });
+    return true;
+}
+
+TkvMonthStepActions MonthStepActions(QWidget *owner, const std::function<void(int)> &step)
+{
+    TkvMonthStepActions a;
+    a.Dec = new QAction(QStringLiteral("zurück (Strg+\"-\")"), owner);
+    a.Dec->setShortcuts({QKeySequence(QKeyCombination(Qt::ControlModifier, Qt::Key_Minus)),
+                         QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Minus))});
+    a.Inc = new QAction(QStringLiteral("vor (Strg+\"+\")"), owner);
+    a.Inc->setShortcuts({QKeySequence(QKeyCombination(Qt::ControlModifier, Qt::Key_Plus)),
+                         QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Plus))});
+    for (QAction *act : {a.Dec, a.Inc}) {
+        act->setShortcutContext(Qt::WindowShortcut);
+        owner->addAction(act);
+    }
+    // a step runs from the month the field shows, typed or chosen
+    QObject::connect(a.Dec, &QAction::triggered, owner, Slot([step] {
+        if (TakeTypedInput())
+            step(-1);
+    }));
+    QObject::connect(a.Inc, &QAction::triggered, owner, Slot([step] {
+        if (TakeTypedInput())
+            step(1);
+    }));
+    return a;
 }
 
 void TkvCommitEdit::focusOutEvent(QFocusEvent *e)
@@ -42,8 +91,9 @@ void TkvCommitEdit::focusOutEvent(QFocusEvent *e)
 
 void TkvCommitEdit::keyPressEvent(QKeyEvent *e)
 {
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
-        commitText(); // before the form moves on
+    // taken before the form moves on; a refused text keeps the Return from it
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && !CommitOrComeBack(this, [this] { commitText(); }))
+        return;
     QLineEdit::keyPressEvent(e);
 }
 

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <functional>
 
+class QAction;
 class QCalendarWidget;
 
 namespace kvui {
@@ -18,8 +19,23 @@ int ExpandTwoDigitYear(int yy, int currentYear);
 
 // Runs the field's commit as the cursor leaves it; a text the field refuses is said in the error
 // box, and the cursor comes back into the field with the text chosen for the correction, so what
-// is typed after the message lands there and not in the field the cursor was going to.
-void CommitOrComeBack(QWidget *field, const std::function<void()> &commit);
+// is typed after the message lands there and not in the field the cursor was going to. False
+// when refused; while its refusal is shown the field is not committed again (the box takes the
+// cursor from it), so a text is refused once.
+bool CommitOrComeBack(QWidget *field, const std::function<void()> &commit);
+
+// What the editor with the cursor shows becomes its value, as if the cursor left it: a button,
+// menu entry or key that does not take the cursor (an access key, a shortcut, a tool button)
+// runs this first. False when the editor refused its text (said, the cursor back in it).
+bool TakeTypedInput();
+
+// The pair of actions stepping a month back and on: Ctrl with "-" or "+" (main and number keys)
+// anywhere in the owner's window.
+struct TkvMonthStepActions {
+    QAction *Dec = nullptr;
+    QAction *Inc = nullptr;
+};
+TkvMonthStepActions MonthStepActions(QWidget *owner, const std::function<void(int)> &step);
 
 // An edit whose text becomes its value when the focus leaves it or Enter is pressed; a text that
 // is no value raises there and the focus comes back for the correction.

@@ -145,9 +145,11 @@ void TkvDBEdit::focusOutEvent(QFocusEvent *e)
 
 void TkvDBEdit::keyPressEvent(QKeyEvent *e)
 {
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
-        bind_.Commit();
-    else if (e->key() == Qt::Key_Escape && bind_.Field() && bind_.Pending()) {
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        // a refused text keeps the Return from the window: its OK would refuse it again
+        if (!CommitOrComeBack(this, [this] { bind_.Commit(); }))
+            return;
+    } else if (e->key() == Qt::Key_Escape && bind_.Field() && bind_.Pending()) {
         // Escape takes back what was typed; a second one (or one with nothing typed) goes to
         // the window, which closes as its Cancel does
         bind_.Revert();

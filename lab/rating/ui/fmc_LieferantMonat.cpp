@@ -56,18 +56,9 @@ TfmcLieferantMonat::TfmcLieferantMonat(kv::fb::Database &db, QWidget *owner) : T
     memAusw.FieldByName(QStringLiteral("MOLKEREI"))->OnChange = [this](TField &) { ValidateMolkerei(); };
     connect(edMonat, &kvui::TkvMonthEdit::monthChanged, this, [this](const QDate &m) { SetMonat(m); });
 
-    acMonat_Dec = new QAction(QStringLiteral("zurück (Strg+\"-\")"), this);
-    acMonat_Dec->setShortcuts({QKeySequence(QKeyCombination(Qt::ControlModifier, Qt::Key_Minus)),
-                             QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Minus))});
-    acMonat_Inc = new QAction(QStringLiteral("vor (Strg+\"+\")"), this);
-    acMonat_Inc->setShortcuts({QKeySequence(QKeyCombination(Qt::ControlModifier, Qt::Key_Plus)),
-                             QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Plus))});
-    for (QAction *a : {acMonat_Dec, acMonat_Inc}) {
-        a->setShortcutContext(Qt::WindowShortcut);
-        addAction(a);
-    }
-    connect(acMonat_Dec, &QAction::triggered, this, [this] { MonatDec(); });
-    connect(acMonat_Inc, &QAction::triggered, this, [this] { MonatInc(); });
+    const kvui::TkvMonthStepActions steps = kvui::MonthStepActions(this, [this](int months) { StepMonth(months); });
+    acMonat_Dec = steps.Dec;
+    acMonat_Inc = steps.Inc;
 
     acInfoLieferant = new QAction(QStringLiteral("Info Lieferant"), this);
     connect(acInfoLieferant, &QAction::triggered, this, [this] { InfoLieferant(); });

@@ -35,23 +35,28 @@ namespace fb = kv::fb;
 
 namespace fm_LstEinzeldruck {
 
-QString CheckAdresse(const TSelection &s)
+QString CheckAdresse(const TSelection &s, QString *field)
 {
     static const QList<int> withoutDairy = {14, 20, 21, 22, 32, 42, 43, 51};
     const dm_Liste::TListKeyInfo info = dm_Liste::ListKeyInfo(s.Key);
+    auto about = [field](const char *name, const QString &msg) {
+        if (field)
+            *field = QString::fromLatin1(name);
+        return msg;
+    };
     if (s.Key != 17) {
         if (s.Typ == 3) {
             if (s.LiefMolk <= 0)
-                return QStringLiteral("Eingabe Lieferant fehlt.");
+                return about("LIEF_MOLK", QStringLiteral("Eingabe Lieferant fehlt."));
         } else if (!(s.Typ == 2 && withoutDairy.contains(s.Key)) && s.Adresse <= 0) {
-            return kv::Format(QStringLiteral("Eingabe %s fehlt."),
-                              {s.Typ == 4 ? QStringLiteral("Infoempfänger") : QStringLiteral("Molkerei")});
+            return about("ADRESSE", kv::Format(QStringLiteral("Eingabe %s fehlt."),
+                                               {s.Typ == 4 ? QStringLiteral("Infoempfänger") : QStringLiteral("Molkerei")}));
         }
     }
     if (info.ShowDate && !s.VDatum.isValid())
-        return kv::Format(QStringLiteral("Eingabe %s fehlt."), {info.DateLabel});
+        return about("VDATUM", kv::Format(QStringLiteral("Eingabe %s fehlt."), {info.DateLabel}));
     if (info.ShowEnd && s.BDatum.isValid() && s.BDatum < s.VDatum)
-        return QStringLiteral("Auswahl Zeitraum ist ungültig.");
+        return about("BDATUM", QStringLiteral("Auswahl Zeitraum ist ungültig."));
     return {};
 }
 
@@ -502,8 +507,14 @@ void TfmLstEinzeldruck::leaveAdresse(bool &allow)
     s.LiefMolk = memAusw.FieldByName("LIEF_MOLK")->AsInteger();
     s.VDatum = memAusw.FieldByName("VDATUM")->AsDate();
     s.BDatum = memAusw.FieldByName("BDATUM")->AsDate();
-    const QString msg = fm_LstEinzeldruck::CheckAdresse(s);
-    hvsWizard::CheckPage(msg.isEmpty(), allow, msg, edAdresse);
+    QString field;
+    const QString msg = fm_LstEinzeldruck::CheckAdresse(s, &field);
+    // the cursor goes to the field the message names
+    QWidget *control = field == QLatin1String("LIEF_MOLK") ? edLieferant
+                       : field == QLatin1String("VDATUM")  ? edDatum->currentWidget()
+                       : field == QLatin1String("BDATUM")  ? edBisDatum->currentWidget()
+                                                           : edAdresse;
+    hvsWizard::CheckPage(msg.isEmpty(), allow, msg, control);
     if (!allow)
         return;
     const QString nr = kvTools::NummerText(memAusw.FieldByName("ADRESSE_NR")->AsInteger(), s.Typ == 4 ? 2 : 0);

@@ -33,8 +33,9 @@ struct TSelection {
     int LiefMolk = 0;
     QDate VDatum, BDatum;
 };
-// The address page's check: empty when the page may be left, else the message.
-QString CheckAdresse(const TSelection &s);
+// The address page's check: empty when the page may be left, else the message; `field` names
+// the field it is about (ADRESSE, LIEF_MOLK, VDATUM or BDATUM).
+QString CheckAdresse(const TSelection &s, QString *field = nullptr);
 // The print request of a selection (dispatch name and addresses filled by the window).
 TPrParameter BuildParameter(const TSelection &s, int liste, int versand, bool design);
 

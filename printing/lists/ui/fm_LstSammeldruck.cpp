@@ -171,7 +171,10 @@ TfmLstSammeldruck::TfmLstSammeldruck(QWidget *owner) : TfmLeer(owner), Tr(dmDB->
         l->addRow(QStringLiteral("Monat"), rows.Editor("MONAT"));
         mAnschrift = new QPlainTextEdit(wpAdresse);
         mAnschrift->setReadOnly(true);
+        // the address only shows: Tab goes from the dairy to the month drawn below it
+        mAnschrift->setFocusPolicy(Qt::NoFocus);
         l->addRow(QString(), mAnschrift);
+        QWidget::setTabOrder(edAdresse, rows.Editor("MONAT"));
     }
     wpListen = new ThvsWizardPage(wzSammeldruck);
     {

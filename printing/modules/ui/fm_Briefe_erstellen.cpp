@@ -131,6 +131,13 @@ TfmBriefe_erstellen::TfmBriefe_erstellen(QWidget *owner) : TfmLeer(owner), Tr(dm
             bit <<= 1;
         }
         l->addRow(g);
+        // Tab runs down the page as it is drawn: the dates (made with the rows, before the page)
+        // come before the check boxes below them; the address only shows
+        mAnschrift->setFocusPolicy(Qt::NoFocus);
+        const QList<QWidget *> chain{edMolkerei, edLieferant, btnSuchLief, btnInfoLief, rows.Editor("VPDATUM"),
+                                     rows.Editor("BPDATUM"), cbWarn, cbInfo, cbNotif};
+        for (qsizetype i = 1; i < chain.size(); ++i)
+            QWidget::setTabOrder(chain[i - 1], chain[i]);
         connect(btnSuchLief, &QPushButton::clicked, this, [this] {
             const qintptr id = kvWindowMessages::Call(kvWindowMessages::TEntry::AuswLieferant, 0);
             if (id > 0)

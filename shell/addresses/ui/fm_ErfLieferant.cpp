@@ -238,6 +238,12 @@ void TfmErfLieferant::buildHeader(kv::fb::Database &db)
     grid->addLayout(bar, 2, 0, 1, 7);
     auto *hl = static_cast<QHBoxLayout *>(pnlHeader()->layout());
     hl->addLayout(grid, 1);
+    // Tab runs through the header as it is drawn, row by row: "Auswahl" beside the supplier, then
+    // the row of buttons below
+    const QList<QWidget *> chain{edMolkerei, btnMolkerei, edLieferant, btnAuswahl, btnNeu, btnAbmelden, btnNummer,
+                                 btnMolkWechsel, btnAnmeldung, btnAbmLoeschen, btnInfo};
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
     memErf().FieldByName(QStringLiteral("MOLKEREI"))->OnChange = [this](TField &) { dairyChanged(); };
     memErf().FieldByName(QStringLiteral("ID"))->OnChange = [this](TField &) { headerChanged(); };
     NewRecordButton(btnNeu, [this] { NeuerLieferant(); });

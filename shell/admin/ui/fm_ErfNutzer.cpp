@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolBar>
+#include <QKeyEvent>
 #include <QScopeGuard>
 #include <QVBoxLayout>
 #include <functional>
@@ -25,17 +26,43 @@ namespace {
 
 int currentJob() { return dmDB ? dmDB->Job : 0; }
 
-// Fills its list on the first drop-down after it was cleared.
+// Fills its list on the first drop-down after it was cleared. A first Escape takes back what was
+// typed, as in every bound edit, instead of closing the window, which would look the typed signum
+// up first.
 class TNutzerCombo : public QComboBox {
 public:
-    using QComboBox::QComboBox;
+    explicit TNutzerCombo(QWidget *parent) : QComboBox(parent) {}
     std::function<void()> BeforePopup;
+    // Editable from here on; the text the window puts there is what Escape brings back.
+    void MakeEditable()
+    {
+        setEditable(true);
+        connect(lineEdit(), &QLineEdit::textChanged, this, [this](const QString &t) {
+            if (!lineEdit()->isModified())
+                shown_ = t;
+        });
+    }
     void showPopup() override
     {
         if (BeforePopup)
             kvui::Guarded(BeforePopup);
         QComboBox::showPopup();
     }
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override
+    {
+        QLineEdit *edit = lineEdit();
+        if (e->key() == Qt::Key_Escape && edit && edit->isModified()) {
+            edit->setText(shown_); // not modified any more
+            edit->selectAll();
+            return;
+        }
+        QComboBox::keyPressEvent(e);
+    }
+
+private:
+    QString shown_;
 };
 
 } // namespace
@@ -65,7 +92,7 @@ TfmErfNutzer::TfmErfNutzer(kv::fb::Database &db, QWidget *owner)
     combo->BeforePopup = [this] { FillList(); };
     cbSignum = combo;
     cbSignum->setObjectName(QStringLiteral("cbSignum"));
-    cbSignum->setEditable(true);
+    combo->MakeEditable();
     cbSignum->setInsertPolicy(QComboBox::NoInsert);
     cbSignum->setMinimumWidth(220);
     connect(cbSignum, &QComboBox::activated, this, [this](int i) {

@@ -13,18 +13,9 @@ TkvMonatEingabe::TkvMonatEingabe(QWidget *parent) : QWidget(parent)
     Edit->removeCalendarSheet(); // the bar has its own calendar button
     Edit->setMinimumWidth(64);
     Edit->setMaximumWidth(90);
-    acMonat_Dec = new QAction(QStringLiteral("zurück (Strg+\"-\")"), this);
-    acMonat_Dec->setShortcuts({QKeySequence(QKeyCombination(Qt::ControlModifier, Qt::Key_Minus)),
-                               QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Minus))});
-    acMonat_Inc = new QAction(QStringLiteral("vor (Strg+\"+\")"), this);
-    acMonat_Inc->setShortcuts({QKeySequence(QKeyCombination(Qt::ControlModifier, Qt::Key_Plus)),
-                               QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Plus))});
-    for (QAction *a : {acMonat_Dec, acMonat_Inc}) {
-        a->setShortcutContext(Qt::WindowShortcut);
-        addAction(a);
-    }
-    connect(acMonat_Dec, &QAction::triggered, this, [this] { Step(-1); });
-    connect(acMonat_Inc, &QAction::triggered, this, [this] { Step(1); });
+    const kvui::TkvMonthStepActions steps = kvui::MonthStepActions(this, [this](int months) { Step(months); });
+    acMonat_Dec = steps.Dec;
+    acMonat_Inc = steps.Inc;
 
     auto button = [this](const QString &text, const QString &tip) {
         auto *b = new QToolButton(this);
@@ -53,6 +44,7 @@ TkvMonatEingabe::TkvMonatEingabe(QWidget *parent) : QWidget(parent)
         updateEnabled();
         emit monatChanged(m);
     });
+    connect(Edit, &QLineEdit::textChanged, this, [this] { updateEnabled(); });
     updateEnabled();
 }
 
@@ -64,7 +56,8 @@ void TkvMonatEingabe::Step(int months)
 
 void TkvMonatEingabe::updateEnabled()
 {
-    const bool chosen = Monat().isValid();
+    // a month typed and not yet taken is stepped from too
+    const bool chosen = Monat().isValid() || !Edit->text().trimmed().isEmpty();
     for (QAction *a : {acMonat_Dec, acMonat_Inc})
         a->setEnabled(chosen);
     for (QToolButton *b : {btnZurueck, btnVor})

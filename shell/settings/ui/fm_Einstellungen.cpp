@@ -2,6 +2,7 @@
 
 #include "database/dm/dm_DB.h"
 #include "foundation/kvWindowMessages.h"
+#include "foundation/ui/HVS_StrDlg.h"
 #include "foundation/ui/hvs_tools_ui.h"
 #include "platform/ui/kv_boundary.h"
 #include "platform/ui/kv_pendingedits.h"
@@ -26,6 +27,7 @@
 #include <QScrollBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 template <class F>
@@ -242,6 +244,11 @@ void TfmEinstellungen::DoCloseQuery(bool &canClose)
 {
     TfmLeer::DoCloseQuery(canClose);
     if (ModalResult() == mrOk && current_ && !current_->ValidateSettings())
+        canClose = false;
+    // cancelled by the user: rows added on a page are not dropped without a question
+    if (canClose && ModalResult() == mrCancel
+        && std::any_of(order_.begin(), order_.end(), [](const TfrcEinstellungen *f) { return f->Modified(); })
+        && !HVS_Str::YesNoQuestion(QStringLiteral("Änderungen verwerfen!"), true))
         canClose = false;
 }
 

@@ -198,7 +198,9 @@ TfrEinstLand::TfrEinstLand(QWidget *owner) : TfrcEinstellungen(owner), Tr(dmDB->
                 for (kvui::TkvCommitEdit *e : {static_cast<kvui::TkvCommitEdit *>(edBewMonat->Edit),
                                                static_cast<kvui::TkvCommitEdit *>(edLiefersperre)})
                     e->commitText();
-                AddLiefersperre(edBewMonat->Monat(), edLiefersperre->date());
+                // the next month to plan is typed where this one was
+                if (AddLiefersperre(edBewMonat->Monat(), edLiefersperre->date()))
+                    edBewMonat->Edit->setFocus(Qt::OtherFocusReason);
             }));
     auto *fa = new QFormLayout(gbAdd);
     fa->addRow(QStringLiteral("Bewertungsmonat"), edBewMonat);
@@ -260,6 +262,7 @@ TfrEinstLand::~TfrEinstLand()
 
 void TfrEinstLand::LoadSettings()
 {
+    added_ = false;
     edBewMonat->SetMonat(QDate());
     edLiefersperre->setDate(QDate());
     Tr.start();
@@ -354,6 +357,7 @@ bool TfrEinstLand::AddLiefersperre(const QDate &bewMonat, const QDate &lieferspe
     qBL_LSperre.FieldByName(QStringLiteral("BEW_MONAT"))->SetValue(month);
     qBL_LSperre.FieldByName(QStringLiteral("LIEFERSPERRE"))->SetValue(liefersperre);
     qBL_LSperre.Post();
+    added_ = true;
     return true;
 }
 
@@ -363,6 +367,7 @@ void TfrEinstLand::SaveSettings()
     hvs_dbtools::PostIfEditing(qBL_LSperre);
     hvs_dbtools::PostIfEditing(qBLand);
     Tr.commitIfActive();
+    added_ = false;
 }
 
 void TfrEinstLand::CancelSettings()
@@ -370,6 +375,7 @@ void TfrEinstLand::CancelSettings()
     for (TkvEditQuery *q : {&qBL_MW, &qBL_LSperre, &qBLand})
         hvs_dbtools::CancelIfEditing(*q);
     Tr.rollbackIfActive();
+    added_ = false;
 }
 
 void TfrEinstLand::UpdateActions() { Actions->UpdateActions(); }

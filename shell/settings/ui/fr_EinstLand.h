@@ -32,6 +32,7 @@ public:
     void LoadSettings() override;
     void SaveSettings() override;
     void CancelSettings() override;
+    bool Modified() const override { return added_; }
 
     int Land() const { return land_; }
     // Chooses the state (posting a pending edit first).
@@ -66,4 +67,5 @@ private:
     hvs_FIBTools::TStringItems laender_;
     int land_ = 0;
     bool loading_ = false;
+    bool added_ = false; // a delivery block added since the page was loaded or saved
 };

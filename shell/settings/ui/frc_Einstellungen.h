@@ -19,6 +19,8 @@ public:
     virtual void SaveSettings() {}
     virtual void CancelSettings() {}
     virtual bool ValidateSettings() { return true; }
+    // The page holds rows added since it was loaded or saved: the dialog asks before it drops them.
+    virtual bool Modified() const { return false; }
 
 
     // Yes/No with No as default; No ends the running action silently.

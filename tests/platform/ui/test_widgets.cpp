@@ -405,7 +405,7 @@ TEST(AccessKeys, TwoShownControlsSharingALetterClash)
 }
 
 
-// An Alt or Ctrl chord that nothing took reaches the field with its letter, as X sends it: the
+// An Alt, Ctrl or Super chord that nothing took reaches the field with its letter, as X sends it: the
 // field types nothing; AltGr sent as both (an "@") and a plain letter type as ever, and an open
 // menu still chooses its entry by the letter.
 TEST(AccessKeys, AChordNoKeyTookTypesNothing)
@@ -431,6 +431,10 @@ TEST(AccessKeys, AChordNoKeyTookTypesNothing)
         {Qt::Key_Q, Qt::AltModifier, QStringLiteral("q"), QString()},
         {Qt::Key_H, Qt::AltModifier | Qt::ShiftModifier, QStringLiteral("H"), QString()},
         {Qt::Key_B, Qt::ControlModifier, QStringLiteral("b"), QString()},
+        // the Windows key (Super), which Qt gives as Meta
+        {Qt::Key_Q, Qt::MetaModifier, QStringLiteral("q"), QString()},
+        {Qt::Key_D, Qt::MetaModifier | Qt::ShiftModifier, QStringLiteral("D"), QString()},
+        {Qt::Key_Q, Qt::MetaModifier | Qt::AltModifier | Qt::ControlModifier, QStringLiteral("q"), QString()},
         {Qt::Key_At, Qt::AltModifier | Qt::ControlModifier, QStringLiteral("@"), QStringLiteral("@")},
         {Qt::Key_Q, Qt::NoModifier, QStringLiteral("q"), QStringLiteral("q")},
     };
