@@ -1256,15 +1256,13 @@ void HttpServer::Impl::serviceOnce(Connection *c, uint32_t events)
             return;
         }
         if (c->closeAfterReply) {
-            // The client asked for the end and sent nothing more: nothing can be lost by closing
-            // (over TLS after the end's notice: the client's own comes when it has read the reply).
-            if (c->closeAsked && c->in.isEmpty() && (!c->ssl || !SSL_has_pending(c->ssl))) {
-                if (c->ssl)
-                    SSL_shutdown(c->ssl);
+            // The client asked for the end and sent nothing more: nothing can be lost by closing.
+            // Not over TLS: the client's notice of the end is data, and meeting a closed socket
+            // it would reset the connection and drop what of the reply is still unsent.
+            if (c->closeAsked && c->in.isEmpty() && !c->ssl)
                 close(c);
-            } else {
+            else
                 startLinger(c);
-            }
             return;
         }
         if (!c->noDelay) {

@@ -65,8 +65,9 @@ HttpServerOptions localOptions()
 }
 
 // A plain connection from `source` to the server on this machine: from an address of 127/8 to
-// 127.0.0.1, from an IPv6 address to ::1; -1 when refused.
-int openFrom(const char *source, quint16 port)
+// 127.0.0.1, from an IPv6 address to ::1; -1 when refused. A `receiveBuffer` (bytes) keeps the
+// window the server may fill small.
+int openFrom(const char *source, quint16 port, int receiveBuffer = 0)
 {
     const bool v6 = std::strchr(source, ':') != nullptr;
     sockaddr_storage from{}, to{};
@@ -89,6 +90,8 @@ int openFrom(const char *source, quint16 port)
         size = sizeof(sockaddr_in);
     }
     const int fd = ::socket(from.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (receiveBuffer > 0)
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     if (::bind(fd, reinterpret_cast<sockaddr *>(&from), size) != 0 || ::connect(fd, reinterpret_cast<sockaddr *>(&to), size) != 0) {
         ::close(fd);
         return -1;
@@ -623,6 +626,172 @@ TEST(HttpServerTest, AnHttpsReplyTakesNoMoreRecordsThanItsBytesNeed)
         }
         ssl.reset();
         ::close(fd);
+    }
+}
+
+// A raw TLS client of exactly one version, its handshake done.
+struct TlsClient {
+    std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> context{nullptr, SSL_CTX_free};
+    std::unique_ptr<SSL, decltype(&SSL_free)> ssl{nullptr, SSL_free};
+    int fd = -1;
+
+    TlsClient(quint16 port, int version, int receiveBuffer = 0)
+    {
+        context.reset(SSL_CTX_new(TLS_client_method()));
+        SSL_CTX_set_min_proto_version(context.get(), version);
+        SSL_CTX_set_max_proto_version(context.get(), version);
+        fd = openFrom("127.0.0.1", port, receiveBuffer);
+        timeval wait{30, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        ssl.reset(SSL_new(context.get()));
+        SSL_set_fd(ssl.get(), fd);
+    }
+    ~TlsClient()
+    {
+        ssl.reset();
+        if (fd >= 0)
+            ::close(fd);
+    }
+    bool connected() { return fd >= 0 && SSL_connect(ssl.get()) == 1; }
+
+    // Everything until the connection ends; `end` is how (SSL_ERROR_ZERO_RETURN: the server's notice).
+    QByteArray readToEnd(int &end)
+    {
+        QByteArray answer;
+        char buffer[16384];
+        int n;
+        while ((n = SSL_read(ssl.get(), buffer, int(sizeof buffer))) > 0)
+            answer.append(buffer, n);
+        end = SSL_get_error(ssl.get(), n);
+        return answer;
+    }
+};
+
+// The replies one after the other in `stream`: their statuses and bodies; what follows the last
+// whole one is left in `stream`.
+std::vector<std::pair<int, QByteArray>> splitReplies(QByteArray &stream)
+{
+    std::vector<std::pair<int, QByteArray>> replies;
+    for (qsizetype headEnd; (headEnd = stream.indexOf("\r\n\r\n")) >= 0;) {
+        const QByteArray head = stream.left(headEnd).toLower();
+        const qsizetype at = head.indexOf("\r\ncontent-length:");
+        if (at < 0)
+            break;
+        const qsizetype size = head.mid(at + 17, head.indexOf("\r\n", at + 2) - at - 17).trimmed().toLongLong();
+        if (stream.size() < headEnd + 4 + size)
+            break;
+        replies.emplace_back(head.mid(9, 3).toInt(), stream.mid(headEnd + 4, size));
+        stream.remove(0, headEnd + 4 + size);
+    }
+    return replies;
+}
+
+// The state of the server's end of the connection from `clientPort` as /proc/net/tcp shows it
+// ("01" established, "04" its sending ended); empty when there is none.
+QByteArray serverSideState(quint16 serverPort, quint16 clientPort)
+{
+    auto hex = [](quint16 port) { return ':' + QByteArray::number(port, 16).toUpper().rightJustified(4, '0'); };
+    QFile f(QStringLiteral("/proc/net/tcp"));
+    if (f.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : f.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() > 3 && fields[1].endsWith(hex(serverPort)) && fields[2].endsWith(hex(clientPort)))
+                return fields[3];
+        }
+    return {};
+}
+
+// A client that sends its end's notice before it has read a large reply to "Connection: close"
+// (through a small window, so most of the reply still waits in the server's socket when it has
+// handed over the last byte) gets the whole reply: the notice must not meet a closed socket.
+TEST(HttpServerTest, AClientsNoticeOfTheEndSentBeforeReadingCutsNoReply)
+{
+    kvtest::TempDir tmp;
+    ASSERT_TRUE(kvtest::makeTestCertificate(tmp.path()));
+    HttpServerOptions o = localOptions();
+    o.keyFile = tmp.file("key.pem");
+    o.certFile = tmp.file("cert.pem");
+    HttpServer server(o, patternedHandler());
+    server.start();
+    const qsizetype size = 136 * 1024;
+    for (const int version : {TLS1_2_VERSION, TLS1_3_VERSION}) {
+        const std::string what = version == TLS1_3_VERSION ? "TLS 1.3" : "TLS 1.2";
+        TlsClient client(server.port(), version, 4096);
+        ASSERT_TRUE(client.connected()) << what;
+        sockaddr_in own{};
+        socklen_t ownSize = sizeof own;
+        ::getsockname(client.fd, reinterpret_cast<sockaddr *>(&own), &ownSize);
+        const QByteArray request = "GET /" + QByteArray::number(size) + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+        ASSERT_EQ(SSL_write(client.ssl.get(), request.constData(), int(request.size())), int(request.size())) << what;
+        // The notice goes once the server has handed over the whole reply and ended its sending.
+        QElapsedTimer t;
+        t.start();
+        while (serverSideState(server.port(), ntohs(own.sin_port)) == "01" && t.elapsed() < 30000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_NE(serverSideState(server.port(), ntohs(own.sin_port)), "01") << what << ": the server never finished handing over its reply";
+        ASSERT_GE(SSL_shutdown(client.ssl.get()), 0) << what;
+        int end = 0;
+        QByteArray stream = client.readToEnd(end);
+        const qsizetype received = stream.size();
+        const auto replies = splitReplies(stream);
+        if (replies.size() != 1) {
+            ADD_FAILURE() << what << ": " << received << " bytes arrived";
+            continue;
+        }
+        EXPECT_EQ(replies[0].first, 200) << what;
+        EXPECT_TRUE(replies[0].second == patternedBody(size)) << what;
+        EXPECT_TRUE(stream.isEmpty()) << what;
+        EXPECT_EQ(end, SSL_ERROR_ZERO_RETURN) << what << ": the reply did not end with the server's notice";
+    }
+}
+
+// Requests sent together over TLS (two in one record, three records in one write, the last asking
+// for the end) are all answered, in order and whole, and then the connection ends.
+TEST(HttpServerTest, PipelinedHttpsRequestsAreAllAnswered)
+{
+    kvtest::TempDir tmp;
+    ASSERT_TRUE(kvtest::makeTestCertificate(tmp.path()));
+    HttpServerOptions o = localOptions();
+    o.keyFile = tmp.file("key.pem");
+    o.certFile = tmp.file("cert.pem");
+    HttpServer server(o, patternedHandler());
+    server.start();
+    auto get = [](const char *target, bool last) {
+        return QByteArray("GET ") + target + " HTTP/1.1\r\nHost: x\r\n" + (last ? "Connection: close\r\n" : "") + "\r\n";
+    };
+    const struct {
+        const char *what;
+        std::vector<QByteArray> records;
+        std::vector<qsizetype> sizes;
+    } cases[] = {
+        {"two requests in one record", {get("/k/300", false) + get("/20000", true)}, {300, 20000}},
+        {"three records in one write", {get("/20000", false), get("/k/5", false), get("/70000", true)}, {20000, 5, 70000}},
+    };
+    for (const int version : {TLS1_2_VERSION, TLS1_3_VERSION}) {
+        for (const auto &c : cases) {
+            const std::string what = (version == TLS1_3_VERSION ? "TLS 1.3, " : "TLS 1.2, ") + std::string(c.what);
+            TlsClient client(server.port(), version);
+            ASSERT_TRUE(client.connected()) << what;
+            // The records are gathered in memory and leave in one write.
+            BIO *gathered = BIO_new(BIO_s_mem());
+            SSL_set0_wbio(client.ssl.get(), gathered);
+            for (const QByteArray &record : c.records)
+                ASSERT_EQ(SSL_write(client.ssl.get(), record.constData(), int(record.size())), int(record.size())) << what;
+            char *bytes = nullptr;
+            const long size = BIO_get_mem_data(gathered, &bytes);
+            ASSERT_EQ(::send(client.fd, bytes, size_t(size), MSG_NOSIGNAL), ssize_t(size)) << what;
+            SSL_set0_wbio(client.ssl.get(), BIO_new_socket(client.fd, BIO_NOCLOSE));
+            int end = 0;
+            QByteArray stream = client.readToEnd(end);
+            const auto replies = splitReplies(stream);
+            ASSERT_EQ(replies.size(), c.sizes.size()) << what;
+            for (size_t i = 0; i < replies.size(); ++i) {
+                EXPECT_EQ(replies[i].first, 200) << what << ", reply " << i;
+                EXPECT_TRUE(replies[i].second == patternedBody(c.sizes[i])) << what << ", reply " << i;
+            }
+            EXPECT_TRUE(stream.isEmpty()) << what;
+            EXPECT_EQ(end, SSL_ERROR_ZERO_RETURN) << what;
+        }
     }
 }
 
