@@ -9,6 +9,8 @@
 #include "printing/hvsPrintDocument.h"
 #include "platform/report/kv_writer.h"
 
+#include <QScopeGuard>
+
 namespace {
 
 QDate monthStart(const QDate &d) { return d.isValid() ? QDate(d.year(), d.month(), 1) : QDate(); }
@@ -553,10 +555,30 @@ TdmPR_Lieferant::TLetter TdmPR_Lieferant::StoreLetter(int liefMolk, int listeID,
     return TLetter::Created;
 }
 
+QString TdmPR_Lieferant::SendKinds(const TField &doc, const TDavidParameter &david, int &wentOut)
+{
+    TdmListe *lm = dm_Liste::GetListeModule();
+    QString pageTemplate;
+    for (const int kind : {2, 4}) {
+        if (!(david.Versand & kind))
+            continue;
+        TDavidParameter one = david;
+        one.Versand = kind;
+        for (const QString &f : lm->SendBlob(doc, one))
+            if (f.endsWith(QStringLiteral("_0000.qelfax")))
+                pageTemplate = f;
+        wentOut |= kind;
+    }
+    return pageTemplate;
+}
+
 bool TdmPR_Lieferant::OutputLetter(const TStoredLetter &stored, QString *outputError, QString *faxTemplate, int *wentOut)
 {
-    if (wentOut)
-        *wentOut = 0;
+    int out = 0;
+    const auto tell = qScopeGuard([&] {
+        if (wentOut)
+            *wentOut = out;
+    });
     TMemData row;
     row.AddField(QStringLiteral("DRUCK"), ftBlob);
     row.AddField(QStringLiteral("DRUCK_E"), ftBlob);
@@ -566,19 +588,15 @@ bool TdmPR_Lieferant::OutputLetter(const TStoredLetter &stored, QString *outputE
     row.FieldByName(QStringLiteral("DRUCK_E"))->SetValue(stored.DruckE);
     row.Post();
     try {
-        TdmListe *lm = dm_Liste::GetListeModule();
         if (stored.David.Versand & 1) {
-            lm->PrintBlob(*row.FieldByName(QStringLiteral("DRUCK")), 3);
-            if (wentOut)
-                *wentOut |= 1;
+            dm_Liste::GetListeModule()->PrintBlob(*row.FieldByName(QStringLiteral("DRUCK")), 3);
+            out |= 1;
         }
         if (stored.David.Versand > 1) {
             const TField *e = row.FieldByName(QStringLiteral("DRUCK_E"));
-            for (const QString &f : lm->SendBlob(e->IsNull() ? *row.FieldByName(QStringLiteral("DRUCK")) : *e, stored.David))
-                if (faxTemplate && f.endsWith(QStringLiteral("_0000.qelfax")))
-                    *faxTemplate = f;
-            if (wentOut)
-                *wentOut |= stored.David.Versand & 6;
+            const QString pages = SendKinds(e->IsNull() ? *row.FieldByName(QStringLiteral("DRUCK")) : *e, stored.David, out);
+            if (faxTemplate)
+                *faxTemplate = pages;
         }
     } catch (const kv::EAbort &) {
         throw;

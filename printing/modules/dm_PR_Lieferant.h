@@ -49,6 +49,9 @@ public:
     // Prints and sends a committed letter; false with the reason when that failed. A fax is only
     // staged: its page template is given back, sent once its pages are made. wentOut: the kinds
     // (1 paper, 2 e-mail, 4 fax staged) that went out, also when a later one failed.
+    // Sends doc by e-mail and stages its fax, each kind on its own, so that wentOut (2 e-mail,
+    // 4 fax staged) says what went out when the other kind failed; the fax's page template or empty.
+    static QString SendKinds(const TField &doc, const TDavidParameter &david, int &wentOut);
     static bool OutputLetter(const TStoredLetter &stored, QString *outputError = nullptr, QString *faxTemplate = nullptr,
                              int *wentOut = nullptr);
 

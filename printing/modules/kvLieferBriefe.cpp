@@ -147,8 +147,8 @@ bool convertFaxes(bool faxesSent)
 }
 
 // A staged fax: the line that names its letter, its page template, and the kinds that went out
-// beside it (1 paper, 2 e-mail); the letter's row, what of it had not gone out before this
-// output, and the mark its row holds.
+// beside it (1 paper, 2 e-mail); the letter's row, what of it is due (not gone out before, or
+// sent again now), and the mark its row holds.
 struct TFax {
     QString line, pageTemplate;
     int sentBeside = 0;
@@ -168,21 +168,39 @@ void markFaxes(TOpenMarks &marks, const TFaxed &faxed)
             marks.push_back({f.id, left});
 }
 
-// Written and committed in t, so that a repetition asked for repeats only what did not go out.
-void writeOpenMarks(fb::Transaction &t, const TOpenMarks &marks)
+// Written after the letters went out, so that a repetition asked for repeats only what did not go
+// out. In a transaction of their own that waits a while for a letter row another workstation holds
+// (a result's change updates its letters), and tried once more after a conflict; when they still
+// cannot be written, errors says so beside the letters it lists.
+void writeOpenMarks(const TOpenMarks &marks, QStringList &errors)
 {
     if (marks.empty())
         return;
-    fb::Statement u(dmDB->db, t, QStringLiteral("update KV_BRIEF_VERSAND set VERSAND_OFFEN=:O where ID=:ID"));
-    for (const auto &[id, open] : marks) {
-        if (open)
-            u.param(QStringLiteral("O")).setInteger(open);
-        else
-            u.param(QStringLiteral("O")).setNull();
-        u.param(QStringLiteral("ID")).setInteger(id);
-        u.execute();
+    fb::TransactionParams waiting;
+    waiting.lockTimeout = kMarkLockTimeout;
+    QString failure;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        fb::Transaction t(dmDB->db, QStringLiteral("kvLieferBriefe"), QStringLiteral("writeOpenMarks"), waiting);
+        try {
+            fb::Statement u(dmDB->db, t, QStringLiteral("update KV_BRIEF_VERSAND set VERSAND_OFFEN=:O where ID=:ID"));
+            for (const auto &[id, open] : marks) {
+                if (open)
+                    u.param(QStringLiteral("O")).setInteger(open);
+                else
+                    u.param(QStringLiteral("O")).setNull();
+                u.param(QStringLiteral("ID")).setInteger(id);
+                u.execute();
+            }
+            t.commit();
+            return;
+        } catch (const std::exception &e) {
+            t.rollbackIfActive();
+            failure = QString::fromUtf8(e.what());
+        }
     }
-    t.commit();
+    errors << kv::Format(QStringLiteral("Es konnte nicht gespeichert werden, welche Lieferantenbriefe nicht ausgegeben wurden (%s); eine "
+                                        "\"Wiederholung Lieferantenbriefe\" gibt daher alle Briefe des Druckjobs erneut aus."),
+                         {failure});
 }
 
 QString sentBesideText(int kinds)
@@ -382,17 +400,13 @@ TRunResult CreateLetters(fb::Transaction &tr, std::vector<TDueLetter> letters, b
     } catch (const std::exception &) {
         outputBeforeFailure();
         countFaxes(r, faxed, faxes, faxNotMade);
-        try {
-            markFaxes(open, faxed);
-            writeOpenMarks(store, open);
-        } catch (const std::exception &) {
-            store.rollbackIfActive();
-        }
+        markFaxes(open, faxed);
+        writeOpenMarks(open, r.Errors);
         rethrowListing(r.Errors, kv::Format(QStringLiteral("\n\n%d Lieferantenbriefe wurden erstellt."), {r.Created}));
     }
     const bool converted = countFaxes(r, faxed, faxes, faxNotMade);
     markFaxes(open, faxed);
-    writeOpenMarks(store, open);
+    writeOpenMarks(open, r.Errors);
     if (!converted)
         r.Errors.prepend(dm_Liste::FaxFailureText());
     return r;
@@ -489,34 +503,35 @@ TRunResult RepeatJob(fb::Transaction &tr, int druckJob, int kinds, kv::Progress 
             doc.FieldByName(QStringLiteral("DRUCK"))->SetValue(q.field(QStringLiteral("DRUCK")).value());
             doc.FieldByName(QStringLiteral("DRUCK_E"))->SetValue(q.field(QStringLiteral("DRUCK_E")).value());
             doc.Post();
-            int printed = 0;
+            // afterwards the mark says which of the chosen kinds did not go out, also after a
+            // repetition of the whole job, whose letters carried no mark
+            const int due = open | resend;
+            int wentOut = 0;
             try {
                 if (d.Versand & 1) {
                     lm->PrintBlob(*doc.FieldByName(QStringLiteral("DRUCK")), 3);
-                    printed = 1;
+                    wentOut = 1;
                 }
                 // the fax or e-mail sent again is the one sent first: the electronic rendering where there is one
                 QString pageTemplate;
                 if (d.Versand & 6) {
                     const TField *e = doc.FieldByName(QStringLiteral("DRUCK_E"));
-                    for (const QString &f : lm->SendBlob(e->IsNull() ? *doc.FieldByName(QStringLiteral("DRUCK")) : *e, d))
-                        if (f.endsWith(QStringLiteral("_0000.qelfax")))
-                            pageTemplate = f;
+                    pageTemplate = TdmPR_Lieferant::SendKinds(e->IsNull() ? *doc.FieldByName(QStringLiteral("DRUCK")) : *e, d, wentOut);
                 }
                 if (pageTemplate.isEmpty()) {
                     ++r.Created;
-                    if (open & d.Versand)
-                        marks.push_back({id, open & ~d.Versand});
+                    if ((due & ~d.Versand) != open)
+                        marks.push_back({id, due & ~d.Versand});
                 } else {
-                    faxed.push_back({line, pageTemplate, d.Versand & 3, id, open, open});
+                    faxed.push_back({line, pageTemplate, d.Versand & 3, id, due, open});
                 }
             } catch (const kv::EAbort &) {
                 throw;
             } catch (const std::exception &e) {
                 // a document that cannot be read (damaged, of a former installation) is named, the run goes on
                 r.Errors << kv::Format(QStringLiteral("%s (%s)"), {line, QString::fromUtf8(e.what())});
-                if (open & printed)
-                    marks.push_back({id, open & ~printed});
+                if ((due & ~wentOut) != open)
+                    marks.push_back({id, due & ~wentOut});
             }
             doc.Delete();
         }
@@ -529,19 +544,14 @@ TRunResult RepeatJob(fb::Transaction &tr, int druckJob, int kinds, kv::Progress 
             } catch (const std::exception &) {
             }
         }
-        try {
-            markFaxes(marks, faxed);
-            fb::Transaction mt(dmDB->db, QStringLiteral("kvLieferBriefe"), QStringLiteral("RepeatJob.marks"));
-            writeOpenMarks(mt, marks);
-        } catch (const std::exception &) {
-        }
+        markFaxes(marks, faxed);
+        writeOpenMarks(marks, r.Errors);
         rethrowListing(r.Errors, QString());
     }
     if (kinds & 4 && !countFaxes(r, faxed, !faxed.empty(), faxNotMade) && !faxed.empty())
         r.Errors.prepend(dm_Liste::FaxFailureText());
     markFaxes(marks, faxed);
-    fb::Transaction mt(dmDB->db, QStringLiteral("kvLieferBriefe"), QStringLiteral("RepeatJob.marks"));
-    writeOpenMarks(mt, marks);
+    writeOpenMarks(marks, r.Errors);
     return r;
 }
 

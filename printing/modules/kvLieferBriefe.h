@@ -60,6 +60,10 @@ struct TRunResult {
 // the group is large enough for them to be a small part of its letters' writes.
 constexpr int kLetterGroup = 200;
 
+// Seconds the letters' output marks wait for a letter row another workstation holds (a result's
+// change updates its letters) before they are given up and the run says so.
+constexpr int kMarkLockTimeout = 5;
+
 // Creates the letters (sorted by dairy and tour when asked) under one print job appended and
 // committed in tr before the first valid letter. An error ends the run after the staged faxes
 // were converted and the letters stored before it were sent; its message says how many letters

@@ -16,6 +16,7 @@
 #include <QStandardPaths>
 #include <QScopeGuard>
 #include <functional>
+#include <memory>
 #include <set>
 
 using namespace modulestest;
@@ -1038,7 +1039,116 @@ TEST_P(SupplierLetterRuns, TheAdvisedRepetitionSendsOnlyTheLetterThatDidNotGoOut
         rt.commitIfActive();
         EXPECT_FALSE(whole.OnlyNotSent);
         EXPECT_EQ(whole.Letters, 3);
+        if (!c.failingConverter)
+            continue;
+        // that repetition of the whole job fails on Petersen's fax again: the one it advises
+        // faxes Petersen alone
+        run(QStringLiteral("update KV_ADRESSE set FAX='0431 1234' where ID=(select LIEFERANT from KV_LIEF_MOLK where ID=%1)").arg(lm_));
+        commit();
+        kvTools::SetVerzeichnis(1, 12, gsDir);
+        const auto wholeAgain = kvLieferBriefe::RepeatJob(rt, r.DruckJob, 7);
+        kvTools::SetVerzeichnis(1, 12, QString());
+        rt.commitIfActive();
+        EXPECT_EQ(wholeAgain.Created, 2) << wholeAgain.Errors.join('\n').toStdString();
+        EXPECT_EQ(copies(c.folder, c.suffix, QStringLiteral("000345"), janssenId), 2);
+        EXPECT_EQ(copies(c.folder, c.suffix, QStringLiteral("000346"), petersenId), 1);
+        EXPECT_EQ(printed_, printedBefore + 2);
+        const auto rest = kvLieferBriefe::PlanRepeat(rt, r.DruckJob, 7);
+        EXPECT_TRUE(rest.OnlyNotSent);
+        EXPECT_EQ(rest.Letters, 1);
+        const auto advised = kvLieferBriefe::RepeatJob(rt, r.DruckJob, 7);
+        rt.commitIfActive();
+        EXPECT_EQ(advised.Created, 1) << advised.Errors.join('\n').toStdString();
+        EXPECT_EQ(copies(c.folder, c.suffix, QStringLiteral("000345"), janssenId), 2) << "the fax that went out is not faxed again";
+        EXPECT_EQ(copies(c.folder, c.suffix, QStringLiteral("000346"), petersenId), 2);
+        EXPECT_EQ(printed_, printedBefore + 2);
     }
+}
+
+// A letter by e-mail and fax whose fax cannot be staged (its template is missing) had its e-mail
+// written: the repetition advised, after the run as after a repetition of the whole job, faxes it
+// and does not e-mail it again.
+TEST_P(SupplierLetterRuns, AnEMailWrittenBeforeItsFaxFailedIsNotSentAgain)
+{
+    const auto l = faxLetter(6);
+    const QString faxTemplate = davidDir() + QStringLiteral("/david_fax.txt"), aside = davidDir() + QStringLiteral("/david_fax.weg");
+    auto mails = [&](int id) {
+        const QRegularExpression own(QStringLiteral("^LT001_0012_000345_%1(-\\d+)?\\.qelmail$").arg(id));
+        int n = 0;
+        for (const QString &f : QDir(davidDir() + QStringLiteral("/mail")).entryList(QDir::Files))
+            n += own.match(f).hasMatch() ? 1 : 0;
+        return n;
+    };
+    ASSERT_TRUE(QFile::rename(faxTemplate, aside));
+    kv::fb::Transaction tr(dm().db, "test", "tr");
+    const auto created = kvLieferBriefe::CreateLetters(tr, {l}, false);
+    tr.commitIfActive();
+    EXPECT_EQ(created.Created, 0);
+    ASSERT_EQ(created.Errors.size(), 1) << created.Errors.join('\n').toStdString();
+    const int id = val(QStringLiteral("select ID from KV_BRIEF_VERSAND where DRUCKJOB=%1").arg(created.DruckJob)).toInt();
+    commit();
+    EXPECT_EQ(mails(id), 1);
+    ASSERT_TRUE(QFile::rename(aside, faxTemplate));
+    kv::fb::Transaction rt(dm().db, "test", "rt");
+    const auto advised = kvLieferBriefe::RepeatJob(rt, created.DruckJob, 7);
+    rt.commitIfActive();
+    EXPECT_EQ(advised.Created, 1) << advised.Errors.join('\n').toStdString();
+    EXPECT_EQ(mails(id), 1);
+    EXPECT_EQ(faxCopies(id), 1);
+    // all went out: the whole job is sent again, and its fax fails once more
+    ASSERT_TRUE(QFile::rename(faxTemplate, aside));
+    const auto whole = kvLieferBriefe::RepeatJob(rt, created.DruckJob, 7);
+    rt.commitIfActive();
+    ASSERT_TRUE(QFile::rename(aside, faxTemplate));
+    EXPECT_EQ(whole.Created, 0);
+    EXPECT_EQ(whole.Errors.size(), 1) << whole.Errors.join('\n').toStdString();
+    EXPECT_EQ(mails(id), 2);
+    const auto afterWhole = kvLieferBriefe::RepeatJob(rt, created.DruckJob, 7);
+    rt.commitIfActive();
+    EXPECT_EQ(afterWhole.Created, 1) << afterWhole.Errors.join('\n').toStdString();
+    EXPECT_EQ(mails(id), 2) << "the e-mail is not sent a third time";
+    EXPECT_EQ(faxCopies(id), 2);
+}
+
+// Another workstation holds the row of a letter that did not go out when the run writes what of
+// it went out (a result's change updates its letters): the run waits a while, then lists that
+// letter all the same and says that the marks could not be written.
+TEST_P(SupplierLetterRuns, MarksThatCannotBeWrittenLeaveTheListAndSaySo)
+{
+    auto unsent = due(2, QStringLiteral("janssen@hof.de\x01"));
+    unsent.Art = 61;
+    auto paper = due(1);
+    paper.Art = 62;
+    std::unique_ptr<kv::fb::Transaction> other;
+    const auto prepare = dm_Liste::Hooks().PreparePrinter;
+    const auto restore = qScopeGuard([&] {
+        dm_Liste::Hooks().PreparePrinter = prepare;
+        if (other)
+            other->rollbackIfActive();
+    });
+    // the paper letter goes out after the unsent one: the other workstation takes its row then
+    dm_Liste::Hooks().PreparePrinter = [&](QPrinter &p) {
+        prepare(p);
+        if (other)
+            return;
+        other = std::make_unique<kv::fb::Transaction>(dm().db, "test", "other workstation");
+        kv::fb::Statement u(dm().db, *other, QStringLiteral("update KV_BRIEF_VERSAND set NAME=NAME where LIEF_MOLK=%1 and ART=61").arg(lm_));
+        u.execute();
+    };
+    kv::fb::Transaction tr(dm().db, "test", "tr");
+    kvLieferBriefe::TRunResult r;
+    ASSERT_NO_THROW(r = kvLieferBriefe::CreateLetters(tr, {unsent, paper}, false));
+    tr.commitIfActive();
+    ASSERT_TRUE(other);
+    EXPECT_EQ(r.Created, 1);
+    ASSERT_EQ(r.Errors.size(), 2) << r.Errors.join('\n').toStdString();
+    EXPECT_TRUE(r.Errors[0].startsWith(unsent.LineText() + QStringLiteral(" (nicht ausgegeben: "))) << r.Errors[0].toStdString();
+    EXPECT_TRUE(r.Errors[1].startsWith(QStringLiteral("Es konnte nicht gespeichert werden, welche Lieferantenbriefe nicht ausgegeben "
+                                                      "wurden (")))
+        << r.Errors[1].toStdString();
+    EXPECT_TRUE(r.Errors[1].endsWith(QStringLiteral("eine \"Wiederholung Lieferantenbriefe\" gibt daher alle Briefe des Druckjobs "
+                                                    "erneut aus.")))
+        << r.Errors[1].toStdString();
 }
 
 // Two letter runs of the same month at once: while the first holds a warning letter on a result

@@ -229,7 +229,7 @@ TEST_P(LetterWindows, ARepetitionOfAWholeJobSaysFirstHowManyLettersItResends)
     }
     ASSERT_EQ(printed_, 1);
     const QString question =
-        QStringLiteral("Q: Die Lieferantenbriefe des Druckjobs wurden in der gewählten Versandart ausgegeben. 1 Lieferantenbriefe werden "
+        QStringLiteral("Q: Die Lieferantenbriefe des Druckjobs wurden in der gewählten Versandart ausgegeben. 1 Lieferantenbrief wird "
                        "erneut ausgegeben. Fortfahren?");
     for (const bool yes : {false, true}) {
         SCOPED_TRACE(yes ? "Ja" : "Nein");

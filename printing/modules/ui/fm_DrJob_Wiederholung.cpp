@@ -82,9 +82,11 @@ TfmDrJob_Wiederholung::TfmDrJob_Wiederholung(QWidget *owner) : TfmLeer(owner), T
         const kvLieferBriefe::TRepeatPlan plan = kvLieferBriefe::PlanRepeat(Tr, job_, kinds_);
         Tr.commitIfActive();
         if (!plan.OnlyNotSent && plan.Letters > 0)
-            allow = kvMessages::YesNo(kv::Format(QStringLiteral("Die Lieferantenbriefe des Druckjobs wurden in der gewählten Versandart "
-                                                                "ausgegeben. %d Lieferantenbriefe werden erneut ausgegeben. Fortfahren?"),
-                                                 {plan.Letters}));
+            allow = kvMessages::YesNo(
+                QStringLiteral("Die Lieferantenbriefe des Druckjobs wurden in der gewählten Versandart ausgegeben. ") +
+                (plan.Letters == 1 ? QStringLiteral("1 Lieferantenbrief wird")
+                                   : kv::Format(QStringLiteral("%d Lieferantenbriefe werden"), {plan.Letters})) +
+                QStringLiteral(" erneut ausgegeben. Fortfahren?"));
     };
     wpDruckwiederholung->OnShow = [this](QObject *) { repeat(); };
     wzAuswahl->OnLastAction = [this](QObject *) { SetModalResult(mrOk); };
