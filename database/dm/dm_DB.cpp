@@ -14,6 +14,7 @@
 #include "platform/core/kv_format.h"
 #include "platform/core/kv_services.h"
 #include "platform/data/kv_dataset.h"
+#include "platform/fb/kv_fb_name.h"
 #include "platform/fb/kv_fb_statement.h"
 
 #include <QDebug>
@@ -372,8 +373,11 @@ bool TdmDB::DataModuleCreate()
     });
     LoadPlausiColors();
     LoadEinstellungen(false);
-    // tables grown since their statistics were taken: in the background, the user waits for none
-    kvIndexStatistics::StartBackground(db);
+    // tables grown since their statistics were taken: in the background, the user waits for none;
+    // a server's database gets them from the reorganisation (a remote call the job waits in cannot
+    // be cancelled when the program ends)
+    if (!kv::fb::splitDatabaseName(db.dbName()).localFile().isEmpty())
+        kvIndexStatistics::StartBackground(db);
     return true;
 }
 
