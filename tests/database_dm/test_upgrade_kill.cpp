@@ -616,8 +616,8 @@ TEST_P(UpgradeKill, TheNextStartCompletesItOrNamesTheBackupThatLeadsBack)
             points.push_back({"c" + QByteArray::number(commit), afterUs});
     if (GetParam() == FbMode::Embedded) {
         for (const int commit : counted.workTable) {
-            // the script's own commits only (the one closing it is the runner's)
-            if (commit > int(counted.writes.size()))
+            // not the last: its count runs on past the script, so a kill there may never come
+            if (commit >= int(counted.writes.size()))
                 continue;
             const int writes = counted.writes[size_t(commit - 1)];
             std::cout << "[ killed upgrade ] commit " << commit << " of the work table: " << writes << " page writes" << std::endl;
