@@ -178,8 +178,9 @@ bool ThvsIBConfigFile::LoadFromFile()
     if (list.isEmpty())
         return false;
     LoadFromList(list);
+    FNotice.clear();
     if (QFileInfo::exists(path))
-        FDBName = hvsIBConfigFile::ExistingDatabaseName(path, FDBServer, FDBName);
+        FDBName = hvsIBConfigFile::ExistingDatabaseName(path, FDBServer, FDBName, &FNotice);
     FUseCache = false;
     return true;
 }
@@ -485,13 +486,15 @@ void PrepareEmbeddedEngine()
 
 QStringList ReadLines(const QString &FileName) { return kv::splitLines(hvs_XmlObjects::ReadTextFile(FileName)); }
 
-QString ExistingDatabaseName(const QString &FileName, const QString &Server, const QString &Name)
+QString ExistingDatabaseName(const QString &FileName, const QString &Server, const QString &Name, QString *Notice)
 {
+    if (Notice)
+        Notice->clear();
     // a server elsewhere has its files there, not here
     const QString server = Server.section(QLatin1Char('/'), 0, 0).trimmed().toLower();
     if (!server.isEmpty() && server != QLatin1String("127.0.0.1") && server != QLatin1String("localhost") && server != QLatin1String("::1"))
         return Name;
-    if (Name.isEmpty() || QFileInfo::exists(Name) || QFileInfo(Name).isSymLink())
+    if (Name.isEmpty())
         return Name;
     QFile f(FileName);
     if (!f.open(QIODevice::ReadOnly))
@@ -503,7 +506,25 @@ QString ExistingDatabaseName(const QString &FileName, const QString &Server, con
     if (kv::decodeText(bytes).encoding != kv::TextEncoding::Utf8)
         return Name;
     const QString other = ExpandUserFolders(ListValue(kv::splitLines(kv::fromAnsi(bytes)), kKeyDatabase));
-    return !other.isEmpty() && other != Name && QFileInfo::exists(other) ? other : Name;
+    if (other.isEmpty() || other == Name)
+        return Name;
+    struct stat st{};
+    const bool otherThere = ::lstat(QFile::encodeName(other).constData(), &st) == 0;
+    if (::lstat(QFile::encodeName(Name).constData(), &st) == 0) {
+        // which of the two holds the laboratory's work nobody but its administrator can tell
+        if (otherThere && Notice)
+            *Notice = QStringLiteral("Die Verbindungsdatei \"%1\" nennt die Datenbank \"%2\"; sie wurde geöffnet. Es gibt "
+                                     "aber auch die Datenbank \"%3\": unter diesem Namen liest sich derselbe Eintrag, wenn "
+                                     "die Datei als Windows-1252 statt als UTF-8 gelesen wird, und ein früherer Start kann "
+                                     "sie so angelegt und darin gearbeitet haben. Der Administrator muss entscheiden, "
+                                     "welche der beiden die Daten des Labors hält.")
+                          .arg(FileName, Name, other);
+        return Name;
+    }
+    // a folder this user may not search hides the file rather than lacking it
+    if (errno != ENOENT)
+        return Name;
+    return otherThere ? other : Name;
 }
 
 void SaveLines(const QString &FileName, const QStringList &L)

@@ -44,6 +44,9 @@ public:
 
     bool UseCache() const { return FUseCache; }
     QString DBName() const { return FDBName; }
+    // What the last LoadFromFile found to tell about the name (a second database under another
+    // reading of it); empty when nothing.
+    QString Notice() const { return FNotice; }
     void SetDBName(const QString &Value) { FDBName = Value; }
     QString DBServer() const { return FDBServer; }
     QString DBPort() const { return FDBPort; }
@@ -68,6 +71,7 @@ private:
 
     QObject *FOwner;
     QString FDBName;
+    QString FNotice;
     QString FDBServer;
     TConfigFileOptions FOptions = cfoApplicationDir;
     QString FConfigFile;
@@ -107,7 +111,10 @@ QStringList ReadLines(const QString &FileName);
 // The database the connection file names: the name as read, or, when no file lies there but one
 // lies under the name the file's bytes give read as Windows-1252 instead of UTF-8 (a database
 // that a program reading it so made), that one: a start never makes a second database beside it.
-QString ExistingDatabaseName(const QString &FileName, const QString &Server, const QString &Name);
+// Only a name that is surely missing (not one in a folder this user may not search) gives way.
+// When both exist, the name as read; Notice then names both for whoever looks after them.
+QString ExistingDatabaseName(const QString &FileName, const QString &Server, const QString &Name,
+                             QString *Notice = nullptr);
 // The user's own connection file of that name, in his configuration folder.
 QString UserConfigFile(const QString &Name);
 // The laboratory's connection file of that name, beside the programs.

@@ -313,6 +313,12 @@ bool TdmDB::DataModuleCreate()
             failText_ = QString::fromUtf8(e.what());
         }
     });
+    // told whether the database opens or not: both files are the administrator's to weigh
+    if (const QString notice = db.ConfigFile().Notice(); !notice.isEmpty()) {
+        Messages << notice;
+        qWarning().noquote() << notice;
+        kvMessages::ShowInfo(notice);
+    }
     if (openFailed_) {
         const QString text = failCode_ == iboOldExe ? QStringLiteral("Führen Sie bitte ein Update des Programms durch") : failText_;
         Messages << text;

@@ -144,7 +144,8 @@ private:
 };
 
 // Removes the work folders beside the database file that restores cut off left (a kill amid the
-// restore, or right after its copy took the database's name); false when another start holds one.
+// restore, or right after its copy took the database's name); false when one may be at work: another
+// start holds it, or this start can neither open nor lock it.
 bool removeCutOffRestores(const QString &path)
 {
     const QFileInfo info(path);
@@ -154,13 +155,14 @@ bool removeCutOffRestores(const QString &path)
     for (const QFileInfo &f : info.dir().entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
         if (f.isSymLink() || !workName.match(f.fileName()).hasMatch())
             continue;
-        // one that another start holds is at work
+        // one that another start holds is at work; one this start cannot open or lock (another
+        // user's, private to him) is no less possibly at work, and not this start's to remove
         const int fd = ::open(QFile::encodeName(f.filePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         const auto unlock = qScopeGuard([fd] {
             if (fd >= 0)
                 ::close(fd);
         });
-        if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             alone = false;
             continue;
         }

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -139,6 +140,14 @@ QString NoFileKind(const QString &file)
 QString RoomText(qint64 bytes)
 {
     return QStringLiteral("%1 MB").arg(QLocale(QLocale::German).toString(double(bytes) / (1 << 20), 'f', 1));
+}
+
+qint64 FreeRoom(quint64 blocks, quint64 available, quint64 fragmentSize)
+{
+    if (blocks == 0 || fragmentSize == 0)
+        return -1;
+    const quint64 most = quint64(std::numeric_limits<qint64>::max());
+    return available > most / fragmentSize ? qint64(most) : qint64(available * fragmentSize);
 }
 
 QString SetAsideName(const QString &file, const QString &why, const QDateTime &at)
@@ -365,8 +374,8 @@ void THvsFIBDef::CreateDatabase()
         const QString folder = QFileInfo(file).absolutePath();
         struct statvfs fs{};
         if (CreationRoom > 0 && ::statvfs(QFile::encodeName(folder).constData(), &fs) == 0) {
-            const qint64 free = qint64(fs.f_bavail) * qint64(fs.f_frsize);
-            if (free < CreationRoom)
+            const qint64 free = hvsFIBDef::FreeRoom(fs.f_blocks, fs.f_bavail, fs.f_frsize);
+            if (free >= 0 && free < CreationRoom)
                 throw EhvsIBDefException(QStringLiteral("Für die neue Datenbank \"%1\" ist auf dem Datenträger nicht genug Platz: "
                                                         "frei sind %2, gebraucht werden %3, es fehlen %4 im Ordner \"%5\". "
                                                         "Es wurde nichts angelegt; schaffen Sie dort Platz und starten Sie das "

@@ -74,6 +74,9 @@ QString CreationMarker(const QString &file);
 QString NoFileKind(const QString &file);
 // Bytes as "12,5 MB".
 QString RoomText(qint64 bytes);
+// The bytes free to this user on a file system, from statvfs's blocks, available blocks and
+// fragment size; -1 when it tells nothing (no blocks or no block size: some FUSE and network mounts).
+qint64 FreeRoom(quint64 blocks, quint64 available, quint64 fragmentSize);
 // "<base>_<why>_yyyyMMdd_HHmmss.<suffix>" beside the file: the name a file set aside takes.
 QString SetAsideName(const QString &file, const QString &why, const QDateTime &at);
 // Why the existing file the engine would not open is no database to use, in German, naming it

@@ -148,7 +148,9 @@ QString embeddedDatabase(const QString &Path)
 void EnsureDatabaseFolder(const QString &Path)
 {
     // a server's folders are its own
-    const QString database = embeddedDatabase(Path);
+    // resolved first: an empty folder under the name as read must not stand beside the database
+    // that a start reading the file as Windows-1252 made
+    const QString database = hvsIBConfigFile::ExistingDatabaseName(Path, QString(), embeddedDatabase(Path));
     if (!QDir::isAbsolutePath(database))
         return;
     QDir().mkpath(QFileInfo(database).absolutePath());

@@ -315,6 +315,47 @@ TEST(IBConfigFile, Utf8FileWithByteOrderMark)
     }
 }
 
+// A UTF-8 file naming "Mölkerei.fdb", which read as Windows-1252 names "MÃ¶lkerei.fdb": the name as
+// read whenever a file lies there, and then the other, when it lies there too, is told of with both
+// names; the other only where the name as read is missing.
+TEST(IBConfigFile, Utf8NameAndItsWindows1252Reading)
+{
+    const struct {
+        const char *what;
+        bool asRead, other; // which files lie there
+        bool opensOther, told;
+    } cases[] = {
+        {"neither", false, false, false, false},
+        {"the name as read", true, false, false, false},
+        {"the other reading only", false, true, true, false},
+        {"both", true, true, false, true},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        kvtest::TempDir dir;
+        const QString asRead = dir.file(QStringLiteral("Mölkerei.fdb"));
+        const QString other = dir.file(kv::fromAnsi(QStringLiteral("Mölkerei.fdb").toUtf8()));
+        ASSERT_NE(asRead, other);
+        if (k.asRead)
+            writeFile(asRead, "Labor");
+        if (k.other)
+            writeFile(other, "Labor");
+        const QString conf = dir.file(QStringLiteral("k.ibconf"));
+        writeFile(conf, "DATABASE=" + asRead.toUtf8() + "\n");
+        ThvsIBConfigFile c;
+        c.SetOptions({});
+        c.SetConfigFile(conf);
+        ASSERT_TRUE(c.LoadFromFile());
+        EXPECT_EQ(c.DBName(), k.opensOther ? other : asRead);
+        if (k.told) {
+            for (const QString &part : {conf, asRead, other, QStringLiteral("Administrator")})
+                EXPECT_TRUE(c.Notice().contains(part)) << part.toStdString() << " in: " << c.Notice().toStdString();
+        } else {
+            EXPECT_EQ(c.Notice(), QString());
+        }
+    }
+}
+
 TEST(IBConfigFile, CommandParameterAndParams)
 {
     ThvsIBConfigFile c;

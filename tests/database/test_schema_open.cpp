@@ -14,6 +14,7 @@
 #include <cstring>
 #include <functional>
 #include <iostream>
+#include <limits>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -717,6 +718,27 @@ TEST_P(SchemaOpen, AFirstStartOnAFullDiskSaysWhatIsMissingAndMakesNothing)
     b.tr.commitIfActive();
     b.db.close();
     EXPECT_FALSE(QFileInfo::exists(hvsFIBDef::CreationMarker(path)));
+}
+
+// What statvfs reports as free: a file system that gives no blocks or no block size (some FUSE and
+// network mounts) tells nothing, and no first start may be refused for it.
+TEST(SchemaOpenRoom, FreeRoomFromStatvfs)
+{
+    const struct {
+        quint64 blocks, available, fragmentSize;
+        qint64 free;
+    } cases[] = {
+        {1000, 250, 4096, 250 * 4096},
+        {1000, 0, 4096, 0},
+        {0, 0, 4096, -1},
+        {0, 250, 4096, -1},
+        {1000, 250, 0, -1},
+        {0, 0, 0, -1},
+        {~quint64(0), ~quint64(0), 1 << 20, std::numeric_limits<qint64>::max()},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(hvsFIBDef::FreeRoom(c.blocks, c.available, c.fragmentSize), c.free)
+            << c.blocks << " blocks, " << c.available << " available of " << c.fragmentSize << " bytes";
 }
 
 // A marker that a creation cut off left beside its file, and a database copied under that name

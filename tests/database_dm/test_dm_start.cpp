@@ -786,7 +786,8 @@ TEST_P(DmStart, ANonOwnersStartLeavesTheStatistics)
 // A connection file that a Linux editor wrote in UTF-8 (no byte-order mark), naming the laboratory's
 // database with umlauts in its folder and its name: that database opens and no second one is made
 // beside it. So too where the database lies under the name that a start reading the file as
-// Windows-1252 gave it: the file under that name is the laboratory's.
+// Windows-1252 gave it: the file under that name is the laboratory's. With a file under both names
+// the name as read opens, and the start tells of the other for the administrator to decide.
 TEST_P(DmStart, AUtf8ConnectionFileOpensTheLaboratorysDatabase)
 {
     const QString folder = QFileInfo(fb().siblingPath(QStringLiteral("umlaut"))).absolutePath();
@@ -823,15 +824,22 @@ TEST_P(DmStart, AUtf8ConnectionFileOpensTheLaboratorysDatabase)
     const struct {
         const char *what;
         bool misNamed; // the database lies under the Windows-1252 reading of the names
-    } cases[] = {{"under its name", false}, {"under the name read as Windows-1252", true}};
+        bool both;     // and a copy under its name too: that one opens, and the other is told of
+    } cases[] = {{"under its name", false, false},
+                 {"under the name read as Windows-1252", true, false},
+                 {"under both names", false, true}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         // the server's names carry its address: only this machine's files are looked for
-        if (c.misNamed && !local)
+        if ((c.misNamed || c.both) && !local)
             continue;
         if (c.misNamed) {
             ASSERT_TRUE(QDir().rename(root, misRoot));
             ASSERT_TRUE(QFile::rename(QDir(misRoot).filePath(QFileInfo(lab).fileName()), misLab));
+        }
+        if (c.both) {
+            ASSERT_TRUE(QDir().mkpath(root));
+            ASSERT_TRUE(QFile::copy(misLab, lab));
         }
         const QString file = c.misNamed ? misLab : lab;
         struct stat before{};
@@ -849,8 +857,16 @@ TEST_P(DmStart, AUtf8ConnectionFileOpensTheLaboratorysDatabase)
         ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &after), 0);
         EXPECT_EQ(after.st_ino, before.st_ino) << "the laboratory's database";
         EXPECT_EQ(QFileInfo::exists(lab), !c.misNamed) << "no second database";
-        EXPECT_EQ(QFileInfo::exists(misLab), c.misNamed) << "no second database";
+        EXPECT_EQ(QFileInfo::exists(misLab), c.misNamed || c.both) << "no second database";
         EXPECT_EQ(QDir(QFileInfo(file).absolutePath()).entryList({QStringLiteral("*.fdb")}, QDir::Files).size(), 1);
+        const QStringList told = boxes.shown.filter(QStringLiteral("Windows-1252"));
+        if (c.both) {
+            ASSERT_EQ(told.size(), 1) << boxes.shown.join('\n').toStdString();
+            for (const QString &part : {QStringLiteral("I: "), conf, lab, misLab})
+                EXPECT_TRUE(told.first().contains(part)) << part.toStdString() << " in: " << told.first().toStdString();
+        } else {
+            EXPECT_EQ(told, QStringList()) << "nothing to tell";
+        }
     }
 }
 
