@@ -59,15 +59,17 @@ bool saysCorrupt(const QList<qint64> &codes)
 }
 
 // Whether the engine refused a change of the catalog (isc_no_meta_update) for another cause than
-// a concurrent one: a kill at the end of a commit that made a work table anew can leave its index
-// half in the catalog, which the validation does not see and every completion meets again.
+// a concurrent one or the laboratory's own objects: a kill at the end of a commit that made a work
+// table anew can leave its index half in the catalog, which the validation does not see and every
+// completion meets again.
 bool saysCatalogRefused(const QList<qint64> &codes)
 {
     using namespace kv::fb::code;
     constexpr qint64 noMetaUpdate = 335544351;
-    // isc_obj_in_use: another attachment holds the object
-    constexpr qint64 objectInUse = 335544453;
-    for (const qint64 c : {lockConflict, deadlock, updateConflict, objectInUse})
+    // isc_obj_in_use: another attachment holds the object; isc_dependency, isc_no_delete: an
+    // object of the database's own needs what the upgrade drops, and so does the backup's
+    constexpr qint64 objectInUse = 335544453, dependency = 335544630, noDelete = 335544673;
+    for (const qint64 c : {lockConflict, deadlock, updateConflict, objectInUse, dependency, noDelete})
         if (codes.contains(c))
             return false;
     return codes.contains(noMetaUpdate);
