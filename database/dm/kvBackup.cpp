@@ -58,6 +58,23 @@ bool saysCorrupt(const QList<qint64> &codes)
     return false;
 }
 
+// Whether the engine refused a change of the catalog (isc_no_meta_update) for another cause than
+// a concurrent one or the laboratory's own objects: a kill at the end of a commit that made a work
+// table anew can leave its index half in the catalog, which the validation does not see and every
+// completion meets again.
+bool saysCatalogRefused(const QList<qint64> &codes)
+{
+    using namespace kv::fb::code;
+    constexpr qint64 noMetaUpdate = 335544351;
+    // isc_obj_in_use: another attachment holds the object; isc_dependency, isc_no_delete: an
+    // object of the database's own needs what the upgrade drops, and so does the backup's
+    constexpr qint64 objectInUse = 335544453, dependency = 335544630, noDelete = 335544673;
+    for (const qint64 c : {lockConflict, deadlock, updateConflict, objectInUse, dependency, noDelete})
+        if (codes.contains(c))
+            return false;
+    return codes.contains(noMetaUpdate);
+}
+
 // What BeforeChange hands to a failed upgrade's message: the backup from right before it (an
 // empty line: none), then the older ones that stay.
 QString wayBack(const QString &backup, const QStringList &older)
@@ -294,21 +311,28 @@ TibDBOpenResult TSafetyBackup::Open(THvsIBDef &def, kv::TDateTime programDate)
         if (e.code() != iboScriptError || archive.isEmpty() || !ServiceTargetOf(db_).server.isEmpty() || !why.isEmpty())
             throw;
         const QString refused = e.message();
-        // a restore mends damage only: a refusal for any other cause meets the restored copy too
-        const bool corrupt = saysCorrupt(e.EngineCodes);
-        if (!corrupt && validation(found) != TVerdict::Damaged)
-            throw EhvsIBDefException(refused + QStringLiteral("\n\n") + found
-                                         + QStringLiteral("\nDie Datenbank bleibt, wie sie ist, und wird nicht aus der Sicherung "
-                                                          "wiederhergestellt; die Sicherung vor der Anpassung bleibt erhalten:\n%1")
-                                               .arg(archive),
-                                     iboScriptError);
+        // a restore mends damage only: a refusal for any other cause meets the restored copy too.
+        // The upgrade's own catalog changes refused count as damage: nothing has used the
+        // database since its backup, and the backup has none of what the kill left.
+        const bool damage = saysCorrupt(e.EngineCodes) || saysCatalogRefused(e.EngineCodes);
+        if (!damage && validation(found) != TVerdict::Damaged) {
+            EhvsIBDefException kept(refused + QStringLiteral("\n\n") + found
+                                        + QStringLiteral("\nDie Datenbank bleibt, wie sie ist, und wird nicht aus der Sicherung "
+                                                         "wiederhergestellt; die Sicherung vor der Anpassung bleibt erhalten:\n%1")
+                                              .arg(archive),
+                                    iboScriptError);
+            kept.EngineCodes = e.EngineCodes;
+            throw kept;
+        }
         QString damaged;
         try {
             damaged = restoreFrom(archive);
         } catch (const std::exception &r) {
-            throw EhvsIBDefException(refused + QStringLiteral("\n\nDie Sicherung \"%1\" konnte nicht zurückgespielt werden:\n%2")
-                                                   .arg(archive, QString::fromUtf8(r.what())),
-                                     iboScriptError);
+            EhvsIBDefException unrestored(refused + QStringLiteral("\n\nDie Sicherung \"%1\" konnte nicht zurückgespielt werden:\n%2")
+                                                        .arg(archive, QString::fromUtf8(r.what())),
+                                          iboScriptError);
+            unrestored.EngineCodes = e.EngineCodes;
+            throw unrestored;
         }
         why = QStringLiteral("Die Anpassung der Datenbank, die ein früherer Start nicht beendet hatte, wies Firebird ab:\n%1")
                   .arg(refused.section(QLatin1Char('\n'), 0, 2));
@@ -326,9 +350,11 @@ TibDBOpenResult TSafetyBackup::completeRestored(THvsIBDef &def, kv::TDateTime pr
     try {
         result = def.Open(programDate);
     } catch (const EhvsIBDefException &again) {
-        throw EhvsIBDefException(told + QStringLiteral("\n\nAuch die wiederhergestellte Datenbank ließ sich nicht anpassen:\n") +
-                                     again.message(),
-                                 again.code());
+        EhvsIBDefException failed(told + QStringLiteral("\n\nAuch die wiederhergestellte Datenbank ließ sich nicht anpassen:\n") +
+                                      again.message(),
+                                  again.code());
+        failed.EngineCodes = again.EngineCodes;
+        throw failed;
     }
     restored_ = told + QStringLiteral("\nDie Anpassung ist abgeschlossen.");
     return result;

@@ -19,8 +19,11 @@
 #include <QScopeGuard>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <cstring>
+#include <dlfcn.h>
 #include <iostream>
 #include <map>
 #include <thread>
@@ -35,6 +38,21 @@ namespace {
 
 const kv::TDateTime kOld = kv::TDateTime::encode(2026, 6, 1);
 const kv::TDateTime kNew = kOld.addDays(1);
+
+// A work table as the program's own: temporary, with an index, and dropped and made anew by the
+// upgrade (its commit is where a kill can leave its catalog rows without their pages).
+void addWorkTable(THvsIBDef &def, int version)
+{
+    def.ReCreateTempTable = true;
+    TTableItem &t = def.Table.Add(QStringLiteral("KV_TEMP_NUTZER"));
+    t.Typ = TTableTyp::ttGlobalTemporyTableTransaction;
+    for (const char *f : {"ID", "NAME", "ORT"}) {
+        if (version < 2 && std::strcmp(f, "ORT") == 0)
+            continue;
+        t.Fields.Add(QString::fromLatin1(f)).SetDomainName(QStringLiteral("KV_NAME"));
+    }
+    t.Indexes.Add(QStringLiteral("NAME")).FieldNames = QStringLiteral("NAME");
+}
 
 // The sample schema of a version on its own attachment, with the safety backup of the given
 // settings bound to it, as the program's start binds it.
@@ -55,6 +73,7 @@ struct Start {
         def.Database = &db;
         def.Transaction = &tr;
         fillSampleSchema(def, version);
+        addWorkTable(def, version);
         safety.Bind(def);
     }
     TibDBOpenResult open(kv::TDateTime date)
@@ -70,7 +89,10 @@ struct Start {
 
 // The child: the upgrade of the sample schema to version 2, killed when the script reaches the
 // point KV_KILL_AT ("s<n>": its n-th statement, "c<n>": its n-th commit), right before it runs or
-// KV_KILL_AFTER_US microseconds into it.
+// KV_KILL_AFTER_US microseconds into it, or, preloaded with the write killer, at the KV_KILL_WRITE-th
+// write of the database file KV_KILL_FILE from that point on. KV_KILL_AT "census": run to its end,
+// telling the writes of each commit ("COMMIT <n> WRITES <w>") and the commits that drop or make
+// the work table ("WORKTABLE <n>").
 TEST(UpgradeKillChild, DISABLED_UpgradesUntilKilled)
 {
     const QByteArray name = qgetenv("KV_KILL_DB");
@@ -79,15 +101,49 @@ TEST(UpgradeKillChild, DISABLED_UpgradesUntilKilled)
     Start s(QString::fromLocal8Bit(name), qEnvironmentVariable("KV_KILL_USER"), qEnvironmentVariable("KV_KILL_PASSWORD"),
             qEnvironmentVariable("KV_KILL_SETTINGS"), 2);
     const QString at = qEnvironmentVariable("KV_KILL_AT");
-    const bool commits = at.startsWith(QLatin1Char('c'));
-    const int target = at.mid(1).toInt();
+    const bool census = at == QLatin1String("census");
+    const bool commits = census || at.startsWith(QLatin1Char('c'));
+    const int target = census ? 0 : at.mid(1).toInt();
     const int afterUs = qEnvironmentVariableIntValue("KV_KILL_AFTER_US");
+    const bool byWrite = census || !qEnvironmentVariable("KV_KILL_WRITE").isEmpty();
+    const int write = qEnvironmentVariableIntValue("KV_KILL_WRITE");
+    const QByteArray file = QFile::encodeName(qEnvironmentVariable("KV_KILL_FILE"));
+    using Arm = void (*)(const char *, int);
+    using Count = int (*)();
+    const auto arm = reinterpret_cast<Arm>(::dlsym(RTLD_DEFAULT, "kv_killwrite_arm"));
+    const auto counted = reinterpret_cast<Count>(::dlsym(RTLD_DEFAULT, "kv_killwrite_count"));
+    if (byWrite && (!arm || !counted)) {
+        std::cout << "FAILED the write killer is not preloaded" << std::endl;
+        return;
+    }
     int n = 0;
+    bool inCommit = false;
+    auto tell = [&] {
+        if (inCommit)
+            std::cout << "COMMIT " << n << " WRITES " << counted() << std::endl;
+        inCommit = false;
+    };
     s.def.OnExecuteStatement = [&](const QString &sql) {
-        if (commits && sql.trimmed().compare(QLatin1String("commit"), Qt::CaseInsensitive) != 0)
+        const bool commit = sql.trimmed().compare(QLatin1String("commit"), Qt::CaseInsensitive) == 0;
+        if (census) {
+            tell();
+            if (sql.contains(QLatin1String("KV_TEMP_NUTZER")))
+                std::cout << "WORKTABLE " << n + 1 << std::endl;
+            if (commit) {
+                ++n;
+                inCommit = true;
+                arm(file.constData(), 0);
+            }
+            return;
+        }
+        if (commits && !commit)
             return;
         if (++n != target)
             return;
+        if (byWrite) {
+            arm(file.constData(), write);
+            return;
+        }
         if (afterUs == 0)
             ::kill(::getpid(), SIGKILL);
         std::thread([afterUs] {
@@ -96,12 +152,18 @@ TEST(UpgradeKillChild, DISABLED_UpgradesUntilKilled)
         }).detach();
     };
     try {
-        std::cout << "RESULT " << int(s.open(kNew)) << std::endl;
+        const int r = int(s.open(kNew));
+        tell();
+        std::cout << "RESULT " << r << std::endl;
     } catch (const std::exception &e) {
         std::cout << "FAILED " << e.what() << std::endl;
     }
+    if (census) {
+        tell();
+        return;
+    }
     // a kill armed for later still lands: the parent counts only killed children
-    if (n >= target)
+    if (n >= target && !byWrite)
         ::sleep(5);
 }
 
@@ -284,23 +346,52 @@ protected:
             .execute();
         t.commit();
     }
-    // Runs the upgrade in a child process killed at the statement; whether it was killed.
-    bool killedUpgrade(const QString &path, const char *at, int afterUs, QByteArray &out)
+    // Runs the upgrade in a child process killed at the statement (write >= 0: at that write of
+    // the database file from the statement on, the engine's page writes counted by the preloaded
+    // write killer); whether it was killed.
+    bool killedUpgrade(const QString &path, const char *at, int afterUs, QByteArray &out, int write = -1)
     {
         fb::Database d;
         fb().configure(d, path);
         QProcess child;
+        const bool preload = write >= 0 || qstrcmp(at, "census") == 0;
         kvtest::startTestChild(child, QStringLiteral("UpgradeKillChild.DISABLED_UpgradesUntilKilled"),
                                kvtest::childEnvironment({{"KV_KILL_DB", d.dbName()},
+                                                         {"KV_KILL_FILE", path},
                                                          {"KV_KILL_USER", user_},
                                                          {"KV_KILL_PASSWORD", password_},
                                                          {"KV_KILL_SETTINGS", settings()},
                                                          {"KV_KILL_AT", QString::fromLatin1(at)},
-                                                         {"KV_KILL_AFTER_US", QString::number(afterUs)}}));
+                                                         {"KV_KILL_AFTER_US", QString::number(afterUs)},
+                                                         {"KV_KILL_WRITE", write >= 0 ? QString::number(write) : QString()},
+                                                         {"LD_PRELOAD", preload ? QStringLiteral(KV_KILLWRITE_LIB) : QString()}}));
         if (!child.waitForStarted() || !child.waitForFinished(120000))
             return false;
         out = child.readAllStandardOutput();
         return child.exitStatus() == QProcess::CrashExit;
+    }
+    // The upgrade of a database of version 1 run to its end with its writes counted: the writes of
+    // each of its commits (the last with those after the script), and the commits of the work table.
+    struct Census {
+        std::vector<int> writes;
+        std::vector<int> workTable;
+    };
+    Census census(const QString &path)
+    {
+        oldDatabase(path);
+        QByteArray out;
+        EXPECT_FALSE(killedUpgrade(path, "census", 0, out)) << out.toStdString();
+        EXPECT_TRUE(out.contains("RESULT 2")) << out.toStdString();
+        Census c;
+        for (const QByteArray &line : out.split('\n')) {
+            const QList<QByteArray> w = line.trimmed().split(' ');
+            if (w.size() == 4 && w[0] == "COMMIT" && w[2] == "WRITES")
+                c.writes.push_back(w[3].toInt());
+            else if (w.size() == 2 && w[0] == "WORKTABLE" &&
+                     std::find(c.workTable.begin(), c.workTable.end(), w[1].toInt()) == c.workTable.end())
+                c.workTable.push_back(w[1].toInt());
+        }
+        return c;
     }
     // A server notices a killed client's dropped socket a moment later; until then the next start
     // would count it as another program.
@@ -501,21 +592,48 @@ TEST_P(UpgradeKill, TheNextStartCompletesItOrNamesTheBackupThatLeadsBack)
 
     // the first change, the first drop; every commit before it runs and at several offsets into
     // it (the first builds the new table with its index, the new fields and the widened domain;
-    // the third drops the procedures and triggers; the last makes them anew)
+    // then the procedures and triggers are dropped, the work table dropped and made anew; the
+    // last makes procedures and triggers anew); the embedded engine's commits of the work table
+    // also at page writes spread over them, first to last
+    const QString path = fb().siblingPath(QStringLiteral("alt"));
+    const Census counted = census(path);
+    ASSERT_GE(counted.writes.size(), 4u);
+    ASSERT_FALSE(counted.workTable.empty());
     struct Point {
         QByteArray at;
         int afterUs;
+        int write = -1;
     };
     std::vector<Point> points{{"s1", 0}, {"s7", 0}};
-    for (int commit = 1; commit <= 4; ++commit)
-        for (const int afterUs : GetParam() == FbMode::Embedded ? std::vector<int>{0, 5000, 50000, 100000}
-                                                                // a killed client does not stop the server's commit
-                                                                : std::vector<int>{0})
+    const auto ofWorkTable = [&](int commit) {
+        return std::find(counted.workTable.begin(), counted.workTable.end(), commit) != counted.workTable.end();
+    };
+    for (int commit = 1; commit <= int(counted.writes.size()); ++commit)
+        for (const int afterUs : GetParam() == FbMode::Embedded && !ofWorkTable(commit) ? std::vector<int>{0, 5000, 50000, 100000}
+                                                                                      // a killed client does not stop the
+                                                                                      // server's commit
+                                                                                      : std::vector<int>{0})
             points.push_back({"c" + QByteArray::number(commit), afterUs});
+    if (GetParam() == FbMode::Embedded) {
+        for (const int commit : counted.workTable) {
+            // not the last: its count runs on past the script, so a kill there may never come
+            if (commit >= int(counted.writes.size()))
+                continue;
+            const int writes = counted.writes[size_t(commit - 1)];
+            std::cout << "[ killed upgrade ] commit " << commit << " of the work table: " << writes << " page writes" << std::endl;
+            EXPECT_GT(writes, 0);
+            std::vector<int> at;
+            for (const int part : {0, 1, 2, 3, 4})
+                if (const int w = std::max(1, writes * part / 4); writes > 0 && (at.empty() || at.back() != w))
+                    at.push_back(w);
+            for (const int w : at)
+                points.push_back({"c" + QByteArray::number(commit), 0, w});
+        }
+    }
     std::map<std::string, int> outcomes;
-    const QString path = fb().siblingPath(QStringLiteral("alt"));
     for (const Point &p : points) {
-        SCOPED_TRACE(::testing::Message() << "killed at statement " << p.at.constData() << " after " << p.afterUs << " us");
+        SCOPED_TRACE(::testing::Message() << "killed at statement " << p.at.constData() << " after " << p.afterUs << " us, write "
+                                          << p.write);
         fb::Database gone;
         fb().configure(gone, path);
         if (QFileInfo::exists(path) || GetParam() == FbMode::Server) {
@@ -532,7 +650,7 @@ TEST_P(UpgradeKill, TheNextStartCompletesItOrNamesTheBackupThatLeadsBack)
         oldDatabase(path);
         const int rows = rowsOf(path);
         QByteArray out;
-        ASSERT_TRUE(killedUpgrade(path, p.at.constData(), p.afterUs, out)) << out.toStdString();
+        ASSERT_TRUE(killedUpgrade(path, p.at.constData(), p.afterUs, out, p.write)) << out.toStdString();
         waitUntilAlone(path);
         const QString backup = keptBackup(path);
         ASSERT_TRUE(QFileInfo(backup).isFile()) << "the backup is made before anything changes";
@@ -558,9 +676,22 @@ TEST_P(UpgradeKill, TheNextStartCompletesItOrNamesTheBackupThatLeadsBack)
             // while it is marked as being upgraded; a kill amid the first commit can take that
             // mark with it, and then older programs may have worked in it since
             EXPECT_TRUE(GetParam() == FbMode::Server || !begun) << e.message().toStdString();
-            outcome = QStringLiteral("refused, naming the backup: ") + e.message().section(QLatin1Char('\n'), 1, 1);
+            EXPECT_FALSE(e.message().contains(QStringLiteral("behebt sie nicht"))) << e.message().toStdString();
+            outcome = QStringLiteral("refused, naming the backup: ") + e.message().section(QLatin1Char('\n'), 1, 2).replace(QLatin1Char('\n'), QLatin1Char(' '));
+            for (const qint64 c : e.EngineCodes)
+                outcome += QLatin1Char(' ') + QString::number(c);
+            // a further start: not refusing for good without the way back
+            try {
+                start(path, 2)->open(kNew);
+            } catch (const EhvsIBDefException &again) {
+                EXPECT_TRUE(again.message().contains(backup)) << again.message().toStdString();
+                EXPECT_FALSE(again.message().contains(QStringLiteral("behebt sie nicht"))) << again.message().toStdString();
+            }
         }
-        std::cout << "[ killed upgrade ] statement " << p.at.constData() << " +" << p.afterUs << " us: " << outcome.toStdString() << std::endl;
+        std::cout << "[ killed upgrade ] statement " << p.at.constData() << " +" << p.afterUs << " us";
+        if (p.write >= 0)
+            std::cout << ", page write " << p.write;
+        std::cout << ": " << outcome.toStdString() << std::endl;
         if (!outcome.startsWith(QLatin1String("refused"))) {
             // nothing lost, and nothing left in use that a validation finds damaged unless the
             // start found it too, said so and kept the backup (a kill after the upgrade's last
