@@ -134,13 +134,23 @@ public:
     void TakeKeyboard()
     {
         const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
-        const xcb_window_t own = xcb_generate_id(c_);
-        const uint32_t unmanaged = 1;
-        xcb_create_window(c_, XCB_COPY_FROM_PARENT, own, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                          screen->root_visual, XCB_CW_OVERRIDE_REDIRECT, &unmanaged);
-        xcb_map_window(c_, own);
-        xcb_set_input_focus(c_, XCB_INPUT_FOCUS_POINTER_ROOT, own, XCB_CURRENT_TIME);
+        if (own_ == XCB_NONE) {
+            own_ = xcb_generate_id(c_);
+            const uint32_t unmanaged = 1;
+            xcb_create_window(c_, XCB_COPY_FROM_PARENT, own_, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                              screen->root_visual, XCB_CW_OVERRIDE_REDIRECT, &unmanaged);
+            xcb_map_window(c_, own_);
+        }
+        xcb_set_input_focus(c_, XCB_INPUT_FOCUS_POINTER_ROOT, own_, XCB_CURRENT_TIME);
         sync();
+    }
+    // Whether the keyboard is still where TakeKeyboard put it.
+    bool HasKeyboard()
+    {
+        xcb_get_input_focus_reply_t *focus = xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr);
+        const bool has = focus && own_ != XCB_NONE && focus->focus == own_;
+        free(focus);
+        return has;
     }
     // Tells the window the keyboard left it while the X input focus stays there.
     void SayKeyboardLeft(xcb_window_t window)
@@ -157,6 +167,7 @@ public:
 private:
     void sync() { free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
     xcb_connection_t *c_;
+    xcb_window_t own_ = XCB_NONE;
 };
 
 // A window that lost the keyboard in the middle of a walk gets it back as a person's click gives
@@ -194,7 +205,16 @@ TEST_P(LoudWalk, AWindowThatLostTheKeyboardTakesTheNextKey)
                 other.SayKeyboardLeft(id);
             else
                 other.TakeKeyboard();
-            ASSERT_TRUE(w.WaitUntil([lost] { return *lost > 0; })) << how << ": the keyboard was not lost";
+            // Seen under load: the window manager's activation of the window, asked for before it
+            // was mapped, came after the keyboard was taken and gave it back before Qt heard it
+            // leave; the other program then takes it again, as it would.
+            ASSERT_TRUE(w.WaitUntil([lost, qtOnly, &other] {
+                if (*lost > 0)
+                    return true;
+                if (!qtOnly && !other.HasKeyboard())
+                    other.TakeKeyboard();
+                return false;
+            })) << how << ": the keyboard was not lost; " << w.Gui(Walker::KeyboardState).toStdString();
             w.Key(Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
             EXPECT_EQ(w.Gui([edit] { return edit ? edit->text() : QStringLiteral("<gone>"); }), QStringLiteral("a")) << how;
             w.Gui([edit] {
