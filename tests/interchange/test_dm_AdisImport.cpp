@@ -115,6 +115,20 @@ protected:
     }
     // Dairy 4701 with the suppliers 101, 102, 103; results of March 2017 (two of 101 on the 6th
     // only when asked), ratings of March for 101 and 102.
+    // ten days of March 2017 for sixty new memberships, taken over as a laboratory's file
+    void takeTenDaysOfSixtyMemberships()
+    {
+        std::vector<std::vector<QString>> rows;
+        for (int day = 1; day <= 28; day += 3)
+            for (int n = 200; n < 260; ++n)
+                rows.push_back({QString::number(n), QStringLiteral("201703%1").arg(day, 2, 10, QLatin1Char('0')), "", "0410", "", ""});
+        TdmAdisImport m(p_->db);
+        ASSERT_TRUE(m.LoadFile(7001, file("labor.ads", adisEntity(884412, kResultItems, rows))));
+        for (auto &s : m.NeueLieferanten)
+            s.AKTIV = true;
+        m.TakeOver(nullptr, QString());
+    }
+
     void seed()
     {
         exec("update KV_LABOR set NUMMER=815 where ID=1");
@@ -310,17 +324,7 @@ TEST_P(AdisImport, NoLookUpReadsTheHistoryInFull)
 // statistics and without, and no index of the days.
 TEST_P(AdisImport, AFilledDatabasePlansAMembershipsPeriodOnItsIndex)
 {
-    std::vector<std::vector<QString>> rows;
-    for (int day = 1; day <= 28; day += 3)
-        for (int n = 200; n < 260; ++n)
-            rows.push_back({QString::number(n), QStringLiteral("201703%1").arg(day, 2, 10, QLatin1Char('0')), "", "0410", "", ""});
-    {
-        TdmAdisImport m(p_->db);
-        ASSERT_TRUE(m.LoadFile(7001, file("labor.ads", adisEntity(884412, kResultItems, rows))));
-        for (auto &s : m.NeueLieferanten)
-            s.AKTIV = true;
-        m.TakeOver(nullptr, QString());
-    }
+    ASSERT_NO_FATAL_FAILURE(takeTenDaysOfSixtyMemberships());
     ASSERT_GT(p_->count("select count(*) from KV_UERGEBNIS"), 500);
     const auto selectivity = [&] {
         return p_->scalar("select RDB$STATISTICS from RDB$INDICES where RDB$INDEX_NAME = 'IDX_KV_UERGEBNIS_PDATUM1'").toDouble();
@@ -395,17 +399,7 @@ TEST_P(AdisImport, AFilledDatabasePlansAMembershipsPeriodOnItsIndex)
 // no index of the laboratory's days: not every membership's results of that day for one line.
 TEST_P(AdisImport, EveryLookUpOfAMembershipsDayReadsItsIndexNeverAnalysed)
 {
-    {
-        std::vector<std::vector<QString>> rows;
-        for (int day = 1; day <= 28; day += 3)
-            for (int n = 200; n < 260; ++n)
-                rows.push_back({QString::number(n), QStringLiteral("201703%1").arg(day, 2, 10, QLatin1Char('0')), "", "0410", "", ""});
-        TdmAdisImport m(p_->db);
-        ASSERT_TRUE(m.LoadFile(7001, file("labor.ads", adisEntity(884412, kResultItems, rows))));
-        for (auto &s : m.NeueLieferanten)
-            s.AKTIV = true;
-        m.TakeOver(nullptr, QString());
-    }
+    ASSERT_NO_FATAL_FAILURE(takeTenDaysOfSixtyMemberships());
     EXPECT_EQ(p_->scalar("select RDB$STATISTICS from RDB$INDICES where RDB$INDEX_NAME = 'IDX_KV_UERGEBNIS_PDATUM1'").toDouble(), 0.0);
     // a new attachment, which reads what statistics there are
     p_ = std::make_unique<kvtest::ProductDb>(fb(), path_);

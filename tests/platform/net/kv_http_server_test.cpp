@@ -64,6 +64,15 @@ HttpServerOptions localOptions()
     return o;
 }
 
+// Serves over TLS with the certificate that makeTestCertificate put in tmp.
+HttpServerOptions tlsOptions(const kvtest::TempDir &tmp)
+{
+    HttpServerOptions o = localOptions();
+    o.keyFile = tmp.file("key.pem");
+    o.certFile = tmp.file("cert.pem");
+    return o;
+}
+
 // A plain connection from `source` to the server on this machine: from an address of 127/8 to
 // 127.0.0.1, from an IPv6 address to ::1; -1 when refused. A `receiveBuffer` (bytes) keeps the
 // window the server may fill small.
@@ -233,9 +242,7 @@ TEST(HttpServerTest, TlsSpeaksHttpsOnlyWithKeyAndCertificateAndAtLeastTls12)
 {
     kvtest::TempDir tmp;
     ASSERT_TRUE(kvtest::makeTestCertificate(tmp.path()));
-    HttpServerOptions o = localOptions();
-    o.keyFile = tmp.file("key.pem");
-    o.certFile = tmp.file("cert.pem");
+    const HttpServerOptions o = tlsOptions(tmp);
     HttpServer server(o, echo);
     server.start();
     EXPECT_TRUE(server.secure());
@@ -573,9 +580,7 @@ TEST(HttpServerTest, AnHttpsReplyTakesNoMoreRecordsThanItsBytesNeed)
 {
     kvtest::TempDir tmp;
     ASSERT_TRUE(kvtest::makeTestCertificate(tmp.path()));
-    HttpServerOptions o = localOptions();
-    o.keyFile = tmp.file("key.pem");
-    o.certFile = tmp.file("cert.pem");
+    const HttpServerOptions o = tlsOptions(tmp);
     HttpServer server(o, patternedHandler());
     server.start();
     struct Records {
@@ -708,9 +713,7 @@ TEST(HttpServerTest, AClientsNoticeOfTheEndSentBeforeReadingCutsNoReply)
 {
     kvtest::TempDir tmp;
     ASSERT_TRUE(kvtest::makeTestCertificate(tmp.path()));
-    HttpServerOptions o = localOptions();
-    o.keyFile = tmp.file("key.pem");
-    o.certFile = tmp.file("cert.pem");
+    const HttpServerOptions o = tlsOptions(tmp);
     HttpServer server(o, patternedHandler());
     server.start();
     const qsizetype size = 136 * 1024;
@@ -751,9 +754,7 @@ TEST(HttpServerTest, PipelinedHttpsRequestsAreAllAnswered)
 {
     kvtest::TempDir tmp;
     ASSERT_TRUE(kvtest::makeTestCertificate(tmp.path()));
-    HttpServerOptions o = localOptions();
-    o.keyFile = tmp.file("key.pem");
-    o.certFile = tmp.file("cert.pem");
+    const HttpServerOptions o = tlsOptions(tmp);
     HttpServer server(o, patternedHandler());
     server.start();
     auto get = [](const char *target, bool last) {
