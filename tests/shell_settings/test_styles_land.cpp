@@ -410,7 +410,11 @@ TEST_P(SettingsLand, WithoutStateNewIsDisabledAndCancelRollsBack)
     page->UpdateActions();
     EXPECT_TRUE(kvguitest::ChildNamed<QAction>(page, "actNeu")->isEnabled());
     EXPECT_TRUE(page->AddLiefersperre(QDate(2017, 3, 1), QDate(2017, 4, 2)));
-    dlg.done(mrAbort);
+    {
+        kvguitest::BoxRecorder boxes(QStringLiteral("Ja"));
+        dlg.done(mrAbort);
+        EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("Änderungen verwerfen!")}) << "the added block is not dropped unasked";
+    }
     EXPECT_EQ(count("select count(*) from KV_BLAND_LSPERRE"), 0);
     EXPECT_EQ(count("select count(*) from KV_BLAND"), 0);
 }

@@ -245,8 +245,9 @@ void TfmEinstellungen::DoCloseQuery(bool &canClose)
     TfmLeer::DoCloseQuery(canClose);
     if (ModalResult() == mrOk && current_ && !current_->ValidateSettings())
         canClose = false;
-    // cancelled by the user: rows added on a page are not dropped without a question
-    if (canClose && ModalResult() == mrCancel
+    // cancelled ("Abbrechen", Escape): rows added on a page are not dropped without a question; a
+    // stop signal ends the program without closing windows, so it never waits for this
+    if (canClose && ModalResult() != mrOk
         && std::any_of(order_.begin(), order_.end(), [](const TfrcEinstellungen *f) { return f->Modified(); })
         && !HVS_Str::YesNoQuestion(QStringLiteral("Änderungen verwerfen!"), true))
         canClose = false;
