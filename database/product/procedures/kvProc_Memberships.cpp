@@ -222,13 +222,21 @@ end)");
 (ALIEF_MOLK KV_ID)
 returns (ID KV_ID, AKTUELL KV_INT16, AKTUELL_ZEIT KV_DATUMZEIT, L_PROBE KV_DATUMZEIT, L_TOUR KV_TOUR_NR, L_PNR_TW KV_INT16, L_PROBE_TOUR VARCHAR(25))
 as%1
+declare variable ST smallint;
 begin
   ID = ALIEF_MOLK;
   AKTUELL = 0;
-  execute procedure KVP_LIEF_MOLK_CACHE_AKTU(:ALIEF_MOLK);
+  -- the marks are looked at once: after a refresh in this transaction each one it removed is
+  -- still walked until the transaction ends; a current row without marks is read as it is
+  ST = 0;
+  if (%3) then
+  begin
+    ST = 1;
+    execute procedure KVP_LIEF_MOLK_CACHE_AKTU(:ALIEF_MOLK);
+  end
   select AKTUELL, AKTUELL_ZEIT, L_PROBE, L_TOUR, L_PNR_TW from KV_LIEF_MOLK_CACHE where ID = :ALIEF_MOLK
     into :AKTUELL, :AKTUELL_ZEIT, :L_PROBE, :L_TOUR, :L_PNR_TW;
-  if ((AKTUELL is distinct from 1 or exists(select 1 from KV_LIEF_MOLK_AEND where LIEF_MOLK = :ALIEF_MOLK))
+  if ((AKTUELL is distinct from 1 or (ST = 1 and exists(select 1 from KV_LIEF_MOLK_AEND where LIEF_MOLK = :ALIEF_MOLK)))
       and exists(select 1 from KV_LIEF_MOLK where ID = :ALIEF_MOLK)) then
   begin%2
     AKTUELL = 0;
@@ -245,7 +253,7 @@ begin
   end
   suspend;
 end)")
-                                          .arg(QString::fromLatin1(lastSampleVariables), lastSample("ALIEF_MOLK")));
+                                          .arg(QString::fromLatin1(lastSampleVariables), lastSample("ALIEF_MOLK"), stale("ALIEF_MOLK")));
     Set(def, "KVP_FIND_APPEND_MOLKEREI", findAppendMaster("KV_MOLKEREI"));
     Set(def, "KVP_FIND_APPEND_INFOEMPF", findAppendMaster("KV_INFOEMPF"));
     // Number 0 is the unknown supplier: the supplier of membership 0, not a supplier row of its own.
