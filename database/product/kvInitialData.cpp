@@ -98,6 +98,14 @@ StepFailures DropObsoleteObjects(Transaction &tr)
         // The membership cache's row goes with its membership through a trigger of KV_LIEF_MOLK
         // now; the key would still refuse deletes from transactions that cannot see the row.
         hvsFIBDef::DropIfExists(tr, QStringLiteral("ID"), okForeignKey, QStringLiteral("KV_LIEF_MOLK_CACHE"));
+        // The marks of changed results lost their primary key: a removed mark's index entry is
+        // collected once, in the index of the membership.
+        Statement pk(tr.database(), tr,
+                     QStringLiteral("select count(*) from RDB$RELATION_CONSTRAINTS where RDB$CONSTRAINT_NAME = 'PK_KV_LIEF_MOLK_AEND'"));
+        const bool hasPk = pk.scalar().toInt() > 0;
+        pk.close();
+        if (hasPk)
+            exec(tr, QStringLiteral("alter table KV_LIEF_MOLK_AEND drop constraint PK_KV_LIEF_MOLK_AEND"));
     });
     return result;
 }

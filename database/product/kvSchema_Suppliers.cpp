@@ -87,8 +87,10 @@ void kvSchema::FillSuppliers(THvsIBDef &def)
         // transaction, only ever inserted by writers (nobody waits for them) and removed by the
         // refresh that reads the results after them. A row stays stale while one is left. A writer
         // finds its own row by its transaction, through the index, however many others were left.
+        // No primary key: nobody looks a row up by its ID, and each removed row leaves an entry to
+        // collect in every index of the table.
         TTableItem &t = AddTable(def, "KV_LIEF_MOLK_AEND", "Geänderte Ergebnisse eines Lieferanten seit seinem Cache");
-        AddField(t, "ID", "KV_ID", PK, nullptr, "");
+        AddField(t, "ID", "KV_ID", NN, nullptr, "");
         AddField(t, "LIEF_MOLK", "KV_ID", NN, nullptr, "ID Lief_Molk");
         AddField(t, "TRANS", "KV_INT64", 0, nullptr, "Transaktion des Schreibers");
         AddIndex(t, "TRANS", "LIEF_MOLK;TRANS", 0, "");

@@ -147,7 +147,8 @@ TEST_P(InitialData, ObsoleteObjectsAreDropped)
                             "create index IDX_KV_UERGEBNIS_LIEF_MOLK on KV_UERGEBNIS (LIEF_MOLK)",
                             "create procedure KVP_BATCHPROBE_MF_ANALYSE as begin end",
                             "alter table KV_LIEF_MOLK_CACHE add constraint FK_KV_LIEF_MOLK_CACHE_ID foreign key (ID) "
-                            "references KV_LIEF_MOLK (ID) on delete cascade"})
+                            "references KV_LIEF_MOLK (ID) on delete cascade",
+                            "alter table KV_LIEF_MOLK_AEND add constraint PK_KV_LIEF_MOLK_AEND primary key (ID)"})
         p().exec(QString::fromLatin1(sql));
     EXPECT_EQ(count("select count(*) from RDB$GENERATORS where RDB$GENERATOR_NAME='KV_BRIEFVERSAND'"), 1);
     for (int run = 0; run < 2; ++run)
@@ -161,6 +162,7 @@ TEST_P(InitialData, ObsoleteObjectsAreDropped)
         {"select count(*) from RDB$GENERATORS where RDB$GENERATOR_NAME='KV_BRIEFVERSAND'"},
         {"select count(*) from RDB$PROCEDURES where RDB$PROCEDURE_NAME='KVP_BATCHPROBE_MF_ANALYSE'"},
         {"select count(*) from RDB$RELATION_CONSTRAINTS where RDB$CONSTRAINT_NAME='FK_KV_LIEF_MOLK_CACHE_ID'"},
+        {"select count(*) from RDB$RELATION_CONSTRAINTS where RDB$CONSTRAINT_NAME='PK_KV_LIEF_MOLK_AEND'"},
     };
     for (const Row &r : gone)
         EXPECT_EQ(count(r.sql), 0) << r.sql;
