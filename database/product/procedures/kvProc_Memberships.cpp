@@ -87,20 +87,22 @@ QString ownChange(const char *membership)
         .arg(QString::fromLatin1(membership));
 }
 
-// Writes the cache row of :LIEF_MOLK, in a transaction of its own, unless it is current or the
-// membership is gone. The marks go before the last sample is read: each belongs to a change
-// committed before, which the reading sees; a change committed after leaves its mark, and the row
-// stays stale. Nothing here waits for a writer: its marks are not yet seen, its results not read.
+// Writes the cache row of :LIEF_MOLK, which the caller found stale, in a transaction of its own,
+// unless the membership is gone; a row another refresh made current meanwhile is written again
+// rather than its marks looked at twice. The marks go before the last sample is read: each belongs
+// to a change committed before, which the reading sees; a change committed after leaves its mark,
+// and the row stays stale. Nothing here waits for a writer: its marks are not yet seen, its results
+// not read.
 QString cacheWrite()
 {
     return QStringLiteral(R"(
-    if (exists(select 1 from KV_LIEF_MOLK where ID = :LIEF_MOLK) and %1) then
+    if (exists(select 1 from KV_LIEF_MOLK where ID = :LIEF_MOLK)) then
     begin
-      delete from KV_LIEF_MOLK_AEND where LIEF_MOLK = :LIEF_MOLK;%2
+      delete from KV_LIEF_MOLK_AEND where LIEF_MOLK = :LIEF_MOLK;%1
       update or insert into KV_LIEF_MOLK_CACHE(ID, AKTUELL, AKTUELL_ZEIT, L_PROBE, L_TOUR, L_PNR_TW)
         values (:LIEF_MOLK, 1, current_timestamp, :LP, :LT, :LPN) matching (ID);
     end)")
-        .arg(stale("LIEF_MOLK"), lastSample("LIEF_MOLK"));
+        .arg(lastSample("LIEF_MOLK"));
 }
 
 // The refresh is committed on its own so that read-only and rolled-back readers leave a valid
