@@ -379,6 +379,41 @@ TEST_P(DmStart, AnOlderDatabaseGetsTheIndexesOfItsDailyJobs)
     }
 }
 
+// The marks of changed results of an older database lose their primary key at the next start, and
+// a result written afterwards still leaves its mark.
+TEST_P(DmStart, AnOlderDatabasesMarksLoseTheirPrimaryKey)
+{
+    RecordedBoxes boxes;
+    {
+        DmDB d(fb(), path_);
+        d->SetSchemaFiller([](THvsIBDef &def) {
+            kvSchema::Fill(def);
+            def.Table.Find(QStringLiteral("KV_LIEF_MOLK_AEND"))->Fields.Find(QStringLiteral("ID"))->SetPrimaryIndex(true);
+        });
+        ASSERT_TRUE(d->DataModuleCreate()) << boxes.shown.join('\n').toStdString();
+        EXPECT_EQ(d->OpenResult, iboNewFile);
+    }
+    const QString key = QStringLiteral("select count(*) from RDB$RELATION_CONSTRAINTS where RDB$CONSTRAINT_NAME = 'PK_KV_LIEF_MOLK_AEND'");
+    ASSERT_EQ(count(key), 1);
+    boxes.shown.clear();
+    {
+        DmDB d(fb(), path_);
+        ASSERT_TRUE(d->DataModuleCreate()) << boxes.shown.join('\n').toStdString();
+        EXPECT_EQ(d->OpenResult, iboChange);
+        EXPECT_EQ(boxes.shown, QStringList{"I: Datenbank wurde angepasst"});
+    }
+    EXPECT_EQ(count(key), 0);
+    const QString marks = QStringLiteral("select count(*) from KV_LIEF_MOLK_AEND where LIEF_MOLK = 0");
+    const int before = count(marks);
+    exec(QStringLiteral("update KV_UERGEBNIS set MMENGE = 1 where ID = 0"));
+    EXPECT_EQ(count(marks), before + 1);
+    {
+        DmDB d(fb(), path_);
+        ASSERT_TRUE(d->DataModuleCreate()) << boxes.shown.join('\n').toStdString();
+        EXPECT_EQ(d->OpenResult, iboNone) << "the upgraded database matches the definition";
+    }
+}
+
 // A database of a program before the letters' day gets it at its next start: the column, its
 // index and triggers, and every letter dated as its result or rating dates it; the index of a
 // membership's samples takes the place of the one that repeated the foreign key's.
