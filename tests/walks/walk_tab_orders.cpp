@@ -134,8 +134,9 @@ QString outOfSight()
     return QString();
 }
 
-// "Stammdaten Molkerei": on every page Shift+Tab from its tab (chosen by a click) puts the cursor
-// on a control the window shows whole, scrolled to where it is if it lies in a scrolled part.
+// "Stammdaten Molkerei": on every page Shift+Tab from its tab (chosen by a click), and from the
+// page's first field back to the tab and past it, puts the cursor on a control the window shows
+// whole, scrolled to where it is if it lies in a scrolled part.
 TEST_P(TabOrderWalk, ShiftTabFromTheDairysTabsLandsInSight)
 {
     Reorganise();
@@ -173,6 +174,17 @@ TEST_P(TabOrderWalk, ShiftTabFromTheDairysTabsLandsInSight)
             w.Shot(QStringLiteral("tab_orders_molkerei_backtab_") + QString::number(pages.indexOf(page)));
             if (const QString where = w.Gui([] { return outOfSight(); }); !where.isEmpty())
                 cut << page + QStringLiteral(": ") + where;
+            // into the page and back out to its tab, then on back past it
+            if (!ClickTab(w, ed, page))
+                continue;
+            w.Settle(60);
+            w.Tab();
+            for (const char *step : {"into the page and back", "back past the tab"}) {
+                w.Key(Qt::Key_Backtab, Qt::ShiftModifier);
+                w.Settle(60);
+                if (const QString where = w.Gui([] { return outOfSight(); }); !where.isEmpty())
+                    cut << page + QStringLiteral(", ") + QString::fromLatin1(step) + QStringLiteral(": ") + where;
+            }
         }
         EXPECT_TRUE(cut.isEmpty()) << cut.join(QStringLiteral("\n")).toStdString();
         w.Gui([ed] { ed->QDialog::done(QDialog::Rejected); });
