@@ -1,13 +1,15 @@
 // Brevikon, the database setup program ("Datenbank-Setup"). With "-i" (or "/i", any case) it
 // writes the connection file from "Brevikon.dat" without a window and without a display; an
-// existing connection file is kept unless "--force" is given as well. Exit status: 0 written,
-// 1 failed, 3 kept (so that an install script can tell a kept file from a new one).
+// existing connection file is kept unless "--force" is given as well; either way it names the file
+// by its full path. Exit status: 0 written, 1 failed, 3 kept (so that an install script can tell a
+// kept file from a new one).
 // Run by root it edits the laboratory's file beside the programs, run by a user his own.
 #include "apps/brevikon/brv_main.h"
 #include "platform/core/kv_error.h"
 #include "platform/ui/kv_boundary.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -22,8 +24,12 @@ int unattended(int argc, char **argv, bool force)
     QCoreApplication app(argc, argv);
     try {
         QString target;
-        if (brv_main::ErstellenDefaultDefDatei(force, &target))
+        if (brv_main::ErstellenDefaultDefDatei(force, &target)) {
+            // the install script's log tells which of the two files (the laboratory's, the user's) it is
+            std::printf("Brevikon: die Verbindungsdatei \"%s\" wurde geschrieben.\n",
+                        QFileInfo(target).absoluteFilePath().toLocal8Bit().constData());
             return 0;
+        }
         std::fprintf(stderr,
                      "Brevikon: die Verbindungsdatei \"%s\" besteht bereits und bleibt unverändert "
                      "(\"--force\" ersetzt sie).\n",

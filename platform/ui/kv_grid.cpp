@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPlainTextEdit>
@@ -596,6 +597,12 @@ public:
 
     bool Committing() const { return committing_; }
 
+    // The width the column's caption and its shown texts need.
+    int TextWidth(int column) const
+    {
+        return std::max(horizontalHeader()->sectionSizeHint(column), sizeHintForColumn(column));
+    }
+
     // An editor left open on a record the dataset has gone from (a new row begun by a tool
     // button, a scroll by the window) closes unwritten: it would write into that record and take
     // the dataset back there. (What was typed in it was written as the dataset left the record.)
@@ -1027,7 +1034,10 @@ TkvGrid::TkvGrid(QWidget *parent) : QWidget(parent)
     connect(main_->verticalScrollBar(), &QScrollBar::valueChanged, fixed_->verticalScrollBar(), &QScrollBar::setValue);
     connect(fixed_->verticalScrollBar(), &QScrollBar::valueChanged, main_->verticalScrollBar(), &QScrollBar::setValue);
     for (TkvGridView *v : {fixed_, main_}) {
-        connect(v->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column) {
+        connect(v->horizontalHeader(), &QHeaderView::sectionResized, this, [this, h = v->horizontalHeader()](int column) {
+            // a column dragged to its width keeps it
+            if (!arranging_ && QApplication::mouseButtons() != Qt::NoButton && h->rect().contains(h->mapFromGlobal(QCursor::pos())))
+                handSized_.insert(column);
             bandStrip_->update();
             footer_->update();
             applyColumns(column);
@@ -1076,6 +1086,7 @@ TkvGrid::TkvGrid(QWidget *parent) : QWidget(parent)
     connect(group_, &QAbstractItemModel::modelReset, this, [this] {
         previewRow_ = -1;
         applyColumns();
+        fitTextsLater();
         syncFromDataSet();
         footer_->update();
     });
@@ -1086,6 +1097,7 @@ TkvGrid::TkvGrid(QWidget *parent) : QWidget(parent)
         selection->clearSelection();
         previewRow_ = -1;
         applyColumns();
+        fitTextsLater();
         syncFromDataSet();
         footer_->update();
         if (const QModelIndex now = selection->currentIndex(); now.isValid() && now == before) {
@@ -1339,6 +1351,59 @@ void TkvGrid::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     if (bandsLetGo() != letGo_)
         applyColumns();
+    fitTextsLater();
+}
+
+void TkvGrid::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // rows loaded while the grid was out of sight
+    fitTextsLater();
+}
+
+void TkvGrid::fitTextsLater()
+{
+    if (fitPending_)
+        return;
+    fitPending_ = true;
+    QMetaObject::invokeMethod(this, [this] {
+        fitPending_ = false;
+        fitTexts();
+    }, Qt::QueuedConnection);
+}
+
+void TkvGrid::fitTexts()
+{
+    // A column's texts are shown whole while the grid has room to spare: the cut columns share it,
+    // the least cut first getting all it needs. A grid narrower than its columns cuts as set.
+    if (!main_->isVisible() || updating_ > 0)
+        return;
+    QHeaderView *header = main_->horizontalHeader();
+    int room = main_->viewport()->width() - header->length();
+    // a scroll bar the rows are about to need takes its width from the room
+    if (!main_->verticalScrollBar()->isVisible() && main_->verticalHeader()->length() > main_->viewport()->height())
+        room -= main_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, main_);
+    if (room <= 0)
+        return;
+    const auto &cols = model_->Columns();
+    QList<std::pair<int, int>> cut; // missing width, column
+    for (int c = 0; c < cols.size(); ++c) {
+        if (main_->isColumnHidden(c) || handSized_.contains(c) || cols[c].CheckBox)
+            continue;
+        if (const int missing = main_->TextWidth(c) - main_->columnWidth(c); missing > 0)
+            cut.append({missing, c});
+    }
+    if (cut.isEmpty())
+        return;
+    std::sort(cut.begin(), cut.end());
+    const QScopedValueRollback<bool> fitting(arranging_, true);
+    for (qsizetype i = 0; i < cut.size() && room > 0; ++i) {
+        const int give = std::min(cut[i].first, room / int(cut.size() - i));
+        if (give <= 0)
+            continue;
+        setWidthInBothViews(cut[i].second, main_->columnWidth(cut[i].second) + give);
+        room -= give;
+    }
 }
 
 QTableView *TkvGrid::viewOf(int column) const
@@ -1760,8 +1825,10 @@ void TkvGrid::RestoreLayout(const QString &text)
             continue; // a field that is no longer there
         bool ok = false;
         const int w = p[1].toInt(&ok);
-        if (ok && w > 0 && w < 5000)
+        if (ok && w > 0 && w < 5000 && viewOf(c)->columnWidth(c) != w) {
             viewOf(c)->setColumnWidth(c, w);
+            handSized_.insert(c);
+        }
         model_->Column(c).Visible = p[2] != QLatin1String("0");
         positions.append({p[3].toInt(), c});
     }

@@ -144,6 +144,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     friend class TkvGridView;
@@ -152,6 +153,10 @@ private:
     void applyColumns(int resized = -1);
     void fitCaptions();
     void fitBands(int resized);
+    // Widens the columns whose caption or shown texts are cut into the room the grid has to spare.
+    void fitTexts();
+    // fitTexts once the events of this round are handled (rows loaded, views laid out).
+    void fitTextsLater();
     void setWidthInBothViews(int column, int width);
     int widthOf(int column) const;
     bool columnShown(int column) const;
@@ -188,6 +193,8 @@ private:
     int previewRow_ = -1;
     int updating_ = 0;
     bool arranging_ = false; // the grid's own sizing and placing of columns
+    bool fitPending_ = false;
+    QSet<int> handSized_; // columns a person (or his stored layout) sized: no text fitting widens them
     QSet<int> letGo_; // fixed bands scrolling with the rest: the grid is too narrow for them
     QHash<QPair<int, int>, int> mergeSpans_; // (view row, column) -> rows merged, 0 covered
 };

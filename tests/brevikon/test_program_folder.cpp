@@ -67,7 +67,7 @@ struct UserEnvironment {
     QProcessEnvironment env;
 };
 
-int run(const QString &exe, const QStringList &args, const QProcessEnvironment &env, QString *err = nullptr)
+int run(const QString &exe, const QStringList &args, const QProcessEnvironment &env, QString *err = nullptr, QString *out = nullptr)
 {
     QProcess p;
     p.setProcessEnvironment(env);
@@ -75,6 +75,8 @@ int run(const QString &exe, const QStringList &args, const QProcessEnvironment &
     p.waitForFinished(300000);
     if (err)
         *err = QString::fromLocal8Bit(p.readAllStandardError());
+    if (out)
+        *out = QString::fromLocal8Bit(p.readAllStandardOutput());
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 
@@ -173,7 +175,9 @@ TEST(ProgramFolder, InstalledSetupThenKorvanelOnTheDatabaseItNames)
                               : tmp.filePath(QStringLiteral("home/config/Halvorsted/Korvanel/Korvanel.ibconf"));
 
     // the unattended set-up: the embedded engine on a database in the user's data folder
-    ASSERT_EQ(run(bin + QStringLiteral("/Brevikon"), {QStringLiteral("-i")}, user.env, &err), 0) << err.toStdString();
+    QString out;
+    ASSERT_EQ(run(bin + QStringLiteral("/Brevikon"), {QStringLiteral("-i")}, user.env, &err, &out), 0) << err.toStdString();
+    EXPECT_EQ(out, QStringLiteral("Brevikon: die Verbindungsdatei \"%1\" wurde geschrieben.\n").arg(conf)) << "the file written, by its full path";
     const QStringList written = hvsIBConfigFile::ReadLines(conf);
     EXPECT_EQ(ListValue(written, QStringLiteral("SERVER")), QString());
     const QString database = tmp.filePath(QStringLiteral("home/data/Halvorsted/Korvanel/Korvanel.fdb"));

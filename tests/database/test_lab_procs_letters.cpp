@@ -152,6 +152,50 @@ TEST_P(LettersProc, OpenLettersOnResultsAndRatings)
     EXPECT_EQ(again[0].value(QStringLiteral("UERGEBNIS")).toInt(), u3);
 }
 
+// A letter on a result names that result's sample and tour, however many tours the month has; a
+// letter on a rating names the membership's newest sample.
+TEST_P(LettersProc, ALetterOnAResultNamesItsOwnSample)
+{
+    const int m = dairy(1104), lm = supplier(m, 1);
+    labWarning(5, 4, 400, 77, 1);
+    labInfo(1, 88, 1);
+    labInfo(9, 89, 1);
+    struct Tour {
+        int nr, pnr;
+        const char *pdatum;
+        int cells;
+    } tours[] = {{11, 3, "2026-03-05 06:00", 450}, {12, 7, "2026-03-20 06:00", 100}};
+    int u[2];
+    for (int i = 0; i < 2; ++i) {
+        u[i] = result(lm, QString::fromLatin1(tours[i].pdatum), 1000);
+        rvalue(u[i], 5, tours[i].cells);
+        const int p = sample(tour(m, 3, tours[i].nr), lm, QString::fromLatin1(tours[i].pdatum), 0, tours[i].pnr);
+        run(QStringLiteral("update KV_PROBE set UERGEBNIS=%1 where ID=%2").arg(u[i]).arg(p));
+    }
+    rating(lm, QStringLiteral("2026-03-01"), 2, QStringLiteral("N_ZZ,N_KZ"), QStringLiteral("2,1"));
+    const struct {
+        const char *what;
+        int gruppe, art;
+        QString tour;
+        int lTour, lPnr;
+    } expected[] = {
+        {"the warning letter on the older sample", 1, 5, QStringLiteral("05.03.26 (Tour 11/3)"), 11, 3},
+        {"the letter on the newest sample", 2, 9, QStringLiteral("20.03.26 (Tour 12/7)"), 12, 7},
+        {"the notification letter on the month's rating", 2, 1, QStringLiteral("20.03.26 (Tour 12/7)"), 12, 7},
+    };
+    const auto got = open(m);
+    ASSERT_EQ(got.size(), std::size(expected));
+    for (const auto &e : expected) {
+        const auto r = std::find_if(got.begin(), got.end(), [&](const Row &x) {
+            return x.value(QStringLiteral("GRUPPE")).toInt() == e.gruppe && x.value(QStringLiteral("ART")).toInt() == e.art;
+        });
+        ASSERT_NE(r, got.end()) << e.what;
+        EXPECT_EQ(r->value(QStringLiteral("L_PROBE_TOUR")).toString(), e.tour) << e.what;
+        EXPECT_EQ(r->value(QStringLiteral("L_TOUR")).toInt(), e.lTour) << e.what;
+        EXPECT_EQ(r->value(QStringLiteral("L_PNR_TW")).toInt(), e.lPnr) << e.what;
+    }
+}
+
 // A second search in one transaction (the wizard's Back and Next) sees letter settings changed
 // in between: a limit, a supplier's letter switched off, another list.
 TEST_P(LettersProc, ASecondSearchInTheTransactionSeesChangedSettings)

@@ -1,16 +1,19 @@
 // Tab runs through a window in the order its fields are drawn, and a window opens with the cursor
 // where its work starts: the letter run's dates before the check boxes below them, the supplier
 // editor's "Auswahl" beside the supplier before the row of buttons, the articles in their grid;
-// Escape in the user administration's "Signum" takes back what was typed first.
+// Escape in the user administration's "Signum" takes back what was typed first; Shift+Tab from the
+// dairy editor's tabs lands where a person sees it.
 #include "walk_look.h"
 
 #include "foundation/kvWindowMessages.h"
 #include "printing/modules/ui/fm_Briefe_erstellen.h"
 #include "shell/addresses/ui/fm_ErfLieferant.h"
+#include "shell/addresses/ui/fm_ErfMolkerei.h"
 #include "shell/admin/ui/fm_ErfArtikel.h"
 #include "shell/admin/ui/fm_ErfNutzer.h"
 
 #include <QComboBox>
+#include <QTabBar>
 
 using namespace walk;
 
@@ -107,6 +110,84 @@ TEST_P(TabOrderWalk, EscapeInTheSignumTakesBackWhatWasTyped)
         w.Escape();
         EXPECT_TRUE(gone<TfmErfNutzer>(w)) << "the second Escape closes";
         NoMessage(w, "the second Escape");
+    });
+}
+
+// Where the widget with the cursor is cut off by a widget around it: "the field's caption [what
+// it is] outside the rectangle of the one around it"; empty when it is seen whole.
+QString outOfSight()
+{
+    QWidget *f = QApplication::focusWidget();
+    if (!f)
+        return QStringLiteral("<no focus>");
+    if (!f->isVisible())
+        return FocusCaption() + QStringLiteral(" hidden");
+    for (QWidget *around = f->parentWidget(); around && !f->isWindow(); around = around->isWindow() ? nullptr : around->parentWidget()) {
+        const QRect r(f->mapTo(around, QPoint(0, 0)), f->size());
+        if (!around->rect().contains(r))
+            return QStringLiteral("%1 [%2] at %3,%4 %5x%6 outside %7 %8 (%9x%10)")
+                .arg(FocusCaption(), QString::fromLatin1(f->metaObject()->className()))
+                .arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height())
+                .arg(QString::fromLatin1(around->metaObject()->className()), around->objectName())
+                .arg(around->width()).arg(around->height());
+    }
+    return QString();
+}
+
+// "Stammdaten Molkerei": on every page Shift+Tab from its tab (chosen by a click), and from the
+// page's first field back to the tab and past it, puts the cursor on a control the window shows
+// whole, scrolled to where it is if it lies in a scrolled part.
+TEST_P(TabOrderWalk, ShiftTabFromTheDairysTabsLandsInSight)
+{
+    Reorganise();
+    const int d = make(QStringLiteral("select ID from KVP_FIND_APPEND_MOLKEREI(331, 1, 0)"));
+    exec(QStringLiteral("update KV_ADRESSE set KURZ='Molkerei 331', NAME1='Molkerei 331 eG' where ID=%1").arg(d));
+    Run([&](Walker &w) {
+        w.Post([d] { kvWindowMessages::Call(TEntry::ErfMolkerei, 0, d); });
+        const QPointer<TfmErfMolkerei> ed = w.WaitForWindow<TfmErfMolkerei>();
+        ASSERT_FALSE(ed.isNull()) << "the dairy editor opens";
+        ASSERT_TRUE(w.WaitUntil([ed] { return FramedAndLaidOut(ed); })) << w.Gui([ed] { return FrameAndSize(ed); });
+        w.Settle(100);
+        const QStringList pages = w.Gui([ed] {
+            QStringList out;
+            for (QTabWidget *t : ed->findChildren<QTabWidget *>())
+                if (t->isVisible())
+                    for (int i = 0; i < t->count(); ++i)
+                        if (t->isTabVisible(i))
+                            out << plain(t->tabText(i));
+            return out;
+        });
+        ASSERT_FALSE(pages.isEmpty());
+        QStringList cut;
+        for (const QString &page : pages) {
+            if (!ClickTab(w, ed, page)) {
+                ADD_FAILURE() << "no tab " << page.toStdString();
+                continue;
+            }
+            w.Settle(60);
+            if (!w.Gui([] { return qobject_cast<QTabBar *>(QApplication::focusWidget()) != nullptr; })) {
+                ADD_FAILURE() << "the click on " << page.toStdString() << " leaves the cursor on " << whereAmI();
+                continue;
+            }
+            w.Key(Qt::Key_Backtab, Qt::ShiftModifier);
+            w.Settle(60);
+            w.Shot(QStringLiteral("tab_orders_molkerei_backtab_") + QString::number(pages.indexOf(page)));
+            if (const QString where = w.Gui([] { return outOfSight(); }); !where.isEmpty())
+                cut << page + QStringLiteral(": ") + where;
+            // into the page and back out to its tab, then on back past it
+            if (!ClickTab(w, ed, page))
+                continue;
+            w.Settle(60);
+            w.Tab();
+            for (const char *step : {"into the page and back", "back past the tab"}) {
+                w.Key(Qt::Key_Backtab, Qt::ShiftModifier);
+                w.Settle(60);
+                if (const QString where = w.Gui([] { return outOfSight(); }); !where.isEmpty())
+                    cut << page + QStringLiteral(", ") + QString::fromLatin1(step) + QStringLiteral(": ") + where;
+            }
+        }
+        EXPECT_TRUE(cut.isEmpty()) << cut.join(QStringLiteral("\n")).toStdString();
+        w.Gui([ed] { ed->QDialog::done(QDialog::Rejected); });
     });
 }
 

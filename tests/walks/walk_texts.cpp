@@ -1,4 +1,5 @@
-// Texts read whole: the federal-state page's columns and months, the title of the number
+// Texts read whole: a grid's columns where its window has room (the letter layouts' names, the
+// link to an information letter's layout), the federal-state page's columns and months, the title of the number
 // dialog, the dairy's dispatch texts and freezing point, a message naming its date; the choices a
 // window opens with (every file kind of "Labordaten übernehmen"), a state picked in a numbered drop-down by the first letter of its name, and the
 // sample editors' word on why a sample's values stay apart.
@@ -10,6 +11,7 @@
 #include "lab/files/ui/fr_DatenLabor.h"
 #include "platform/ui/kv_dbedits.h"
 #include "platform/ui/kv_grid.h"
+#include "printing/lists/ui/fm_ErfListe.h"
 #include "printing/modules/ui/fm_Briefe_erstellen.h"
 #include "shell/addresses/ui/fm_ErfAdresseNeu.h"
 #include "shell/addresses/ui/fm_ErfLieferant.h"
@@ -122,6 +124,63 @@ TEST_P(TextsWalk, TheFederalStatePageShowsItsTextsWhole)
         EXPECT_TRUE(gone<TfmEinstellungen>(w));
     });
     EXPECT_EQ(count(QStringLiteral("select LAND from KV_ADRESSE where ID=1")), 9) << "the state picked is stored";
+}
+
+// A grid's column is as wide as its caption and its longest text while the window has room: the
+// letter layouts' "Bezeichnung" in "Listenverwaltung"; and the information letters' link "Bearbeiten"
+// to their layout on the laboratory's settings page, whose grid has no room to spare.
+TEST_P(TextsWalk, GridColumnsShowTheirTextsWholeWhereTheWindowHasRoom)
+{
+    Reorganise();
+    exec(QStringLiteral("insert into KV_MOLK_IBRIEFE(ID,MOLKEREI,ART,AKTIV,VERSAND,LISTE,JOB) "
+                        "values(9701,1,1,1,0,(select min(ID) from KV_LISTE where ART=3),0)"));
+    // the columns a grid's window leaves cut although the grid has room beside them
+    const auto cutWithRoom = [](kvui::TkvGrid *g) {
+        if (!g)
+            return QStringLiteral("<no grid>");
+        QTableView *v = g->View();
+        return v->viewport()->width() > v->horizontalHeader()->length() ? cutColumns(g).join(QStringLiteral(", ")) : QString();
+    };
+    Run([&](Walker &w) {
+        w.Post([] { kvWindowMessages::Call(TEntry::ErfListe, 0, 0); });
+        const QPointer<TfmErfListe> f = w.WaitForWindow<TfmErfListe>(QStringLiteral("Listenverwaltung"));
+        ASSERT_FALSE(f.isNull()) << "the list administration opens";
+        ASSERT_TRUE(ClickTab(w, f, QStringLiteral("Briefe")));
+        const auto lists = [f] { return gridOf(f, "grListe"); };
+        ASSERT_TRUE(w.WaitUntil([lists] { return lists() && rowShowing(lists(), QStringLiteral("TXT"), QStringLiteral("Bewertung Lieferant ohne Freigabeproben")) >= 0; }, 3000));
+        EXPECT_TRUE(w.WaitUntil([&] { return cutWithRoom(lists()).isEmpty(); }, 2000)) << "cut: " << w.Gui([&] { return cutWithRoom(lists()); }).toStdString();
+        w.Shot(QStringLiteral("texts_listen_briefe"));
+        closeWindow(w, f.data());
+        EXPECT_TRUE(gone<TfmErfListe>(w));
+
+        w.Post([] { kvWindowMessages::Call(TEntry::Einstellungen, 0, 0); });
+        const QPointer<TfmEinstellungen> dlg = w.WaitForWindow<TfmEinstellungen>();
+        ASSERT_FALSE(dlg.isNull());
+        w.Gui([dlg] { dlg->SelectNode(QStringLiteral("Labor")); });
+        ASSERT_TRUE(w.WaitUntil([dlg] { return dlg->PageOf<TfrLabor>() && dlg->PageOf<TfrLabor>()->isVisible(); }, 3000));
+        ASSERT_TRUE(ClickTab(w, dlg, QStringLiteral("Notif.-/Infobriefe")));
+        const auto letters = [dlg] {
+            kvui::TkvGrid *g = dlg->PageOf<TfrLabor>()->Grid(QStringLiteral("IBrief"));
+            return g && g->isVisible() ? g : nullptr;
+        };
+        ASSERT_TRUE(w.WaitUntil([letters] { return letters() && letters()->View()->model()->rowCount() > 0; }, 3000));
+        // the link's column, its width and the width its text needs
+        const auto link = [letters] {
+            kvui::TkvGrid *g = letters();
+            for (int c = 0; c < g->View()->model()->columnCount(); ++c)
+                if (g->IndexOf(0, c).data().toString() == QLatin1String("Bearbeiten")) {
+                    QTableView *v = g->View();
+                    return std::pair{v->columnWidth(c), static_cast<QAbstractItemView *>(v)->sizeHintForColumn(c)};
+                }
+            return std::pair{-1, 0};
+        };
+        const auto [width, need] = w.Gui(link);
+        ASSERT_GE(width, 0) << "the layout's link";
+        EXPECT_GE(width, need) << "\"Bearbeiten\" is cut";
+        EXPECT_TRUE(w.WaitUntil([&] { return cutWithRoom(letters()).isEmpty(); }, 2000)) << "cut: " << w.Gui([&] { return cutWithRoom(letters()); }).toStdString();
+        w.Shot(QStringLiteral("texts_labor_infobriefe"));
+        w.Gui([dlg] { dlg->QDialog::done(QDialog::Rejected); });
+    });
 }
 
 TEST_P(TextsWalk, TitlesAndTextsOfTheAddressEditorsFit)

@@ -13,7 +13,9 @@
 #include "platform/ui/kv_boundary.h"
 #include "platform/ui/kv_messages.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QStyledItemDelegate>
 
 namespace kvLetterColumns {
@@ -211,7 +213,9 @@ QList<kvui::TkvColumn> Columns(bool warnLetters, TGrid grid)
         if (const int width = l->In[int(grid)].LinkWidth) {
             kvui::TkvColumn link(QString::fromLatin1(fieldOf(*l, warnLetters)));
             link.Caption = QStringLiteral(" ");
-            link.Width = width;
+            // the link's text whole, whatever font the desktop gives: the grid has no room to
+            // spare beside the laboratory's many columns
+            link.Width = std::max(width, QFontMetrics(QApplication::font()).horizontalAdvance(QStringLiteral("Bearbeiten")) + 16);
             link.ReadOnly = true;
             link.ContentStyle.Foreground = QColor(0, 0, 255);
             link.DisplayText = [](TField &f) { return layoutOf(&f) ? QStringLiteral("Bearbeiten") : QString(); };

@@ -1,6 +1,7 @@
 // Supplier letters: letters due and not yet sent, a membership's letters with articles and
 // prices, billing of paid dispatch, print jobs and their letters, removing old print images.
 #include "database/product/procedures/kvProc_Lab.h"
+#include "database/product/procedures/kvProc_Memberships.h"
 #include "database/product/procedures/kvProc_Text.h"
 
 namespace kvProc_Lab {
@@ -39,6 +40,21 @@ QString billingRow(const char *sum, const char *article)
                           "        suspend;\n"
                           "      end")
         .arg(QLatin1String(sum), QLatin1String(article));
+}
+
+// A letter on a result names that result's sample and tour, not the membership's newest sample:
+// looked up once per result, for the results that get a letter.
+QString ownSample()
+{
+    return QStringLiteral(R"(
+            if (OWN = 0) then begin
+              L_TOUR = null; L_PNR_TW = null; L_PROBE_TOUR = null;
+              select first 1 T.TOUR, P.PNR_TW from KV_PROBE P left join KV_TOUR T on T.ID = P.TOUR
+                where P.UERGEBNIS = :U order by P.UERGEBNIS, P.ID into :L_TOUR, :L_PNR_TW;
+%1
+              OWN = 1;
+            end)")
+        .arg(kvProc_Memberships::SampleTourText("PD", "L_TOUR", "L_PNR_TW", "L_PROBE_TOUR"));
 }
 
 } // namespace
@@ -80,6 +96,7 @@ declare variable A smallint;
 declare variable VB smallint;
 declare variable VWT numeric(9,4);
 declare variable W numeric(18,4);
+declare variable OWN smallint;
 begin
   if (VONPDATUM is null) then exit;
   if (BISPDATUM is null) then BISPDATUM = VONPDATUM;
@@ -135,6 +152,7 @@ begin
           from KVP_I_UERGEBNIS(null, :LIEF_MOLK, :VONPDATUM, :BISPDATUM, 3, 0) X
           order by extract(year from X.PDATUM) * 12 + extract(month from X.PDATUM), X.ID desc
           into :U, :PD, :ZZ, :KZ, :GP, :HM do begin
+        OWN = 0;
         MN = extract(year from PD) * 12 + extract(month from PD);
         if (NEU_L is not null and (LASTMN is null or MN <> LASTMN)) then begin
           MAXU = null;
@@ -148,7 +166,7 @@ begin
               and exists(select 1 from KV_UERGEBNIS R where R.ID = V.UERGEBNIS
                            and extract(year from R.PDATUM) * 12 + extract(month from R.PDATUM) = :MN) into :MAXU;
           if (MAXU is null or MAXU < U) then begin
-            TYP = 2; GRUPPE = 2; ART = 9; DATUM = PD; UERGEBNIS = U; BEWERTUNG = null; LISTE = NEU_L; VERSAND = NEU_VS;
+            TYP = 2; GRUPPE = 2; ART = 9; DATUM = PD; UERGEBNIS = U; BEWERTUNG = null; LISTE = NEU_L; VERSAND = NEU_VS;%1
             suspend;
           end
         end
@@ -161,14 +179,15 @@ begin
                                  or (VB = 4 and W > VWT) or (VB = 5 and W >= VWT))
               and not exists(select 1 from KV_BRIEF_VERSAND V where V.UERGEBNIS = :U and V.LIEF_MOLK + 0 = :LIEF_MOLK
                              and V.GRUPPE + 0 = 1 and V.ART + 0 = :A)) then begin
-            TYP = 1; GRUPPE = 1; ART = A; DATUM = PD; UERGEBNIS = U; BEWERTUNG = null; LISTE = L; VERSAND = VS;
+            TYP = 1; GRUPPE = 1; ART = A; DATUM = PD; UERGEBNIS = U; BEWERTUNG = null; LISTE = L; VERSAND = VS;%1
             suspend;
           end
         end
       end
     end
   end
-end)"));
+end)")
+                                                                  .arg(ownSample()));
 
     kvProc_Text::Set(def, "KVP_FILL_TMP_BRIEFARTIKEL", QStringLiteral(R"(
 as

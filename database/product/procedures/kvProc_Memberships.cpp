@@ -6,6 +6,18 @@
 
 namespace kvProc_Memberships {
 
+QString SampleTourText(const char *date, const char *tour, const char *pnr, const char *into)
+{
+    return QStringLiteral(R"(  if (%1 is not null) then
+  begin
+    %4 = lpad(cast(extract(day from %1) as varchar(2)), 2, '0') || '.' || lpad(cast(extract(month from %1) as varchar(2)), 2, '0') || '.' ||
+                   lpad(cast(mod(extract(year from %1), 100) as varchar(2)), 2, '0');
+    if (%3 is not null) then
+      %4 = %4 || ' (Tour ' || coalesce(cast(%2 as varchar(6)), '') || '/' || %3 || ')';
+  end)")
+        .arg(QLatin1String(date), QLatin1String(tour), QLatin1String(pnr), QLatin1String(into));
+}
+
 namespace {
 // Finds a master row by number or creates it with its address; %1 is the master table.
 QString findAppendMaster(const char *table)
@@ -231,7 +243,7 @@ begin
   -- the marks are looked at once: after a refresh in this transaction each one it removed is
   -- still walked until the transaction ends; a current row without marks is read as it is
   ST = 0;
-  if (%3) then
+  if (%4) then
   begin
     ST = 1;
     execute procedure KVP_LIEF_MOLK_CACHE_AKTU(:ALIEF_MOLK);
@@ -246,16 +258,11 @@ begin
     L_TOUR = LT;
     L_PNR_TW = LPN;
   end
-  if (L_PROBE is not null) then
-  begin
-    L_PROBE_TOUR = lpad(cast(extract(day from L_PROBE) as varchar(2)), 2, '0') || '.' || lpad(cast(extract(month from L_PROBE) as varchar(2)), 2, '0') || '.' ||
-                   lpad(cast(mod(extract(year from L_PROBE), 100) as varchar(2)), 2, '0');
-    if (L_PNR_TW is not null) then
-      L_PROBE_TOUR = L_PROBE_TOUR || ' (Tour ' || coalesce(cast(L_TOUR as varchar(6)), '') || '/' || L_PNR_TW || ')';
-  end
+%3
   suspend;
 end)")
-                                          .arg(QString::fromLatin1(lastSampleVariables), lastSample("ALIEF_MOLK"), stale("ALIEF_MOLK")));
+                                          .arg(QString::fromLatin1(lastSampleVariables), lastSample("ALIEF_MOLK"),
+                                               SampleTourText("L_PROBE", "L_TOUR", "L_PNR_TW", "L_PROBE_TOUR"), stale("ALIEF_MOLK")));
     Set(def, "KVP_FIND_APPEND_MOLKEREI", findAppendMaster("KV_MOLKEREI"));
     Set(def, "KVP_FIND_APPEND_INFOEMPF", findAppendMaster("KV_INFOEMPF"));
     // Number 0 is the unknown supplier: the supplier of membership 0, not a supplier row of its own.
