@@ -1243,6 +1243,7 @@ void HttpServer::Impl::serviceOnce(Connection *c, uint32_t events)
             peerClosed = true; // a request sent before the peer's half-close is still answered
         }
     }
+    // A lingering connection only drops what comes, until the client's end or acknowledgement.
     if (c->lingering) {
         if (acknowledged(c))
             close(c);

@@ -801,7 +801,12 @@ TEST(HttpServerTest, AnHttpsConnectionAskedToEndClosesOnceTheClientAcknowledgedI
             ASSERT_EQ(::recv(client.fd, &byte, 1, 0), 0) << what;
             const int one = 1;
             ::setsockopt(client.fd, IPPROTO_TCP, TCP_QUICKACK, &one, sizeof one);
-            // A further client's reply comes after the server has taken in the acknowledgement.
+            QElapsedTimer t;
+            t.start();
+            while (serverSideState(server.port(), ntohs(own.sin_port)) == "04" && t.elapsed() < 30000)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            ASSERT_NE(serverSideState(server.port(), ntohs(own.sin_port)), "04") << what << ": the end was never acknowledged";
+            // The server has the acknowledgement: a further client's reply comes after the server has seen it.
             TlsClient later(server.port(), version);
             ASSERT_TRUE(later.connected()) << what;
             const QByteArray request = "GET /k/5 HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
