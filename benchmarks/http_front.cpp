@@ -10,8 +10,8 @@
 //    both servers, taken in turns, and the ratio of the p99s (goal: ours under 100 ms);
 // 2. static files per CPU-second, with keep-alive and with "Connection: close" (a new connection
 //    per request), over HTTP and over HTTPS (both with the same self-signed key and certificate,
-//    nginx told our TLS 1.2 suites, the negotiated protocol and suite of each printed; wrk
-//    resumes its sessions where the server offers it, as browsers do):
+//    nginx told our TLS 1.2 suites, the negotiated protocol, suite and key exchange group of each
+//    printed; wrk resumes its sessions where the server offers it, as browsers do):
 //    wrk with a thread per client core and 256 connections for 5 s, so that the
 //    server's core is saturated; the requests divided by the server process's CPU time
 //    (/proc/pid/stat: user and system, all threads), servers in turns, the best of three turns
@@ -176,8 +176,8 @@ qint64 wrkRequests(quint16 port, const QString &cpus, int threads, bool close, b
     return m.hasMatch() ? m.captured(1).toLongLong() : 0;
 }
 
-// The protocol and suite a client with OpenSSL's defaults (as wrk's) gets from the server at
-// `port`, "?" when none.
+// The protocol, suite and key exchange group a client with OpenSSL's defaults (as wrk's) gets
+// from the server at `port`, "?" when none: a different group alone costs either side more.
 QString negotiated(quint16 port)
 {
     QProcess client;
@@ -188,7 +188,12 @@ QString negotiated(quint16 port)
     const QString out = QString::fromUtf8(client.readAllStandardError() + client.readAllStandardOutput());
     const QRegularExpressionMatch version = QRegularExpression(QStringLiteral("Protocol version: (\\S+)")).match(out);
     const QRegularExpressionMatch suite = QRegularExpression(QStringLiteral("Ciphersuite: (\\S+)")).match(out);
-    return version.hasMatch() && suite.hasMatch() ? version.captured(1) + ' ' + suite.captured(1) : QStringLiteral("?");
+    // OpenSSL 3.0 names it the server's temporary key, later ones the negotiated group
+    const QRegularExpressionMatch group =
+        QRegularExpression(QStringLiteral("(?:Server Temp Key|Negotiated TLS1\\.3 group): ([^,\\s]+)")).match(out);
+    return version.hasMatch() && suite.hasMatch()
+               ? version.captured(1) + ' ' + suite.captured(1) + ' ' + (group.hasMatch() ? group.captured(1) : QStringLiteral("?"))
+               : QStringLiteral("?");
 }
 
 // Our front in a process of its own on `core`: its port, 0 when it did not start.
@@ -358,7 +363,8 @@ int main(int argc, char **argv)
         const std::function<double()> cpu[2] = {[&oursTls] { return kvbench::ProcessCpuSeconds(oursTls.processId()); },
                                                 [&nginx] { return nginx.cpuSeconds(); }};
         const quint16 tlsPorts[2] = {ourTlsPort, nginxTls.port};
-        std::printf("HTTPS, the same EC P-256 key and certificate; negotiated with OpenSSL's client defaults: kvHTTPServer %s, nginx %s\n",
+        std::printf("HTTPS, the same EC P-256 key and certificate; protocol, suite and group negotiated with OpenSSL's client "
+                    "defaults: kvHTTPServer %s, nginx %s\n",
                     qPrintable(negotiated(tlsPorts[0])), qPrintable(negotiated(tlsPorts[1])));
         for (const bool close : {false, true})
             perCpuSecond(cpu, tlsPorts, close, true);

@@ -20,6 +20,7 @@
 #include <ctime>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <linux/sockios.h>
 #include <netinet/tcp.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
@@ -27,6 +28,7 @@
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/sendfile.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -276,6 +278,7 @@ struct Connection {
     bool noDelay = false;
     bool replyQueued = false; // `out` holds a reply (not only a "100 Continue")
     bool lingering = false; // reply sent, write side shut, input drained until the peer closes
+    bool closeWhenAcknowledged = false; // lingering: closed once the peer has acknowledged all that was sent
     bool peerShutDown = false;   // the peer sent its end: reads go on until they see it
     bool readWantsWrite = false; // TLS
     bool socketDrained = false;  // TLS: the socket's last read found fewer bytes than it asked for
@@ -676,6 +679,7 @@ struct HttpServer::Impl {
     void refuse(Connection *c, int status);
     void replyDone(Connection *c);
     void startLinger(Connection *c);
+    static bool acknowledged(const Connection *c);
     void expire();
     void work();
     Reply respond(const HttpRequest &request, bool keepAlive, bool http10) const;
@@ -1239,6 +1243,12 @@ void HttpServer::Impl::serviceOnce(Connection *c, uint32_t events)
             peerClosed = true; // a request sent before the peer's half-close is still answered
         }
     }
+    // A lingering connection only drops what comes, until the client's end or acknowledgement.
+    if (c->lingering) {
+        if (acknowledged(c))
+            close(c);
+        return;
+    }
     for (;;) {
         advance(c);
         if (c->working)
@@ -1258,7 +1268,8 @@ void HttpServer::Impl::serviceOnce(Connection *c, uint32_t events)
         if (c->closeAfterReply) {
             // The client asked for the end and sent nothing more: nothing can be lost by closing.
             // Not over TLS: the client's notice of the end is data, and meeting a closed socket
-            // it would reset the connection and drop what of the reply is still unsent.
+            // it would reset the connection and drop what of the reply is still unsent (so
+            // that connection closes once the client has acknowledged the reply and its end).
             if (c->closeAsked && c->in.isEmpty() && !c->ssl)
                 close(c);
             else
@@ -1288,12 +1299,23 @@ void HttpServer::Impl::startLinger(Connection *c)
     if (c->ssl)
         SSL_shutdown(c->ssl);
     ::shutdown(c->fd, SHUT_WR);
+    c->closeWhenAcknowledged = c->closeAsked && c->in.isEmpty();
     c->lingering = true;
     c->in.clear();
     c->since = now;
     c->deadline = now + kLingerTime;
-    if (readSome(c) != Read::Open)
+    // Near clients acknowledge the end at once: such a connection closes without a wake-up more.
+    if (readSome(c) != Read::Open || acknowledged(c))
         close(c);
+}
+
+// A client that asked for the end and sent nothing more holds all of the reply once it has
+// acknowledged it and the end: closing can cut nothing then, and nothing is gained by waiting
+// for its own end (whose notice, meeting a closed socket, only resets the finished connection).
+bool HttpServer::Impl::acknowledged(const Connection *c)
+{
+    int unacknowledged = -1;
+    return c->closeWhenAcknowledged && ::ioctl(c->fd, SIOCOUTQ, &unacknowledged) == 0 && unacknowledged == 0;
 }
 
 void HttpServer::Impl::advance(Connection *c)

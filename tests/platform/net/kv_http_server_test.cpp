@@ -27,6 +27,7 @@
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -745,6 +746,76 @@ TEST(HttpServerTest, AClientsNoticeOfTheEndSentBeforeReadingCutsNoReply)
         EXPECT_TRUE(replies[0].second == patternedBody(size)) << what;
         EXPECT_TRUE(stream.isEmpty()) << what;
         EXPECT_EQ(end, SSL_ERROR_ZERO_RETURN) << what << ": the reply did not end with the server's notice";
+    }
+}
+
+// Whether the server's end of the connection from `clientPort` still has a descriptor (a closed
+// one the kernel keeps for its last packets has none).
+bool serverHoldsConnection(quint16 serverPort, quint16 clientPort)
+{
+    auto hex = [](quint16 port) { return ':' + QByteArray::number(port, 16).toUpper().rightJustified(4, '0'); };
+    QFile f(QStringLiteral("/proc/net/tcp"));
+    if (f.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : f.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() > 9 && fields[1].endsWith(hex(serverPort)) && fields[2].endsWith(hex(clientPort)))
+                return fields[9] != "0";
+        }
+    return false;
+}
+
+// A client that asked for the end over TLS and has acknowledged the whole reply and the end holds
+// nothing of the server's: it is closed without waiting for the client's own end.
+TEST(HttpServerTest, AnHttpsConnectionAskedToEndClosesOnceTheClientAcknowledgedItsReply)
+{
+    kvtest::TempDir tmp;
+    ASSERT_TRUE(kvtest::makeTestCertificate(tmp.path()));
+    HttpServer server(tlsOptions(tmp), patternedHandler());
+    server.start();
+    const struct {
+        const char *what;
+        QByteArray request;
+        qsizetype size;
+    } cases[] = {
+        {"Connection: close", "GET /20000 HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", 20000},
+        {"HTTP/1.0", "GET /k/300 HTTP/1.0\r\n\r\n", 300},
+    };
+    for (const int version : {TLS1_2_VERSION, TLS1_3_VERSION}) {
+        for (const auto &c : cases) {
+            const std::string what = (version == TLS1_3_VERSION ? "TLS 1.3, " : "TLS 1.2, ") + std::string(c.what);
+            TlsClient client(server.port(), version);
+            ASSERT_TRUE(client.connected()) << what;
+            sockaddr_in own{};
+            socklen_t ownSize = sizeof own;
+            ::getsockname(client.fd, reinterpret_cast<sockaddr *>(&own), &ownSize);
+            ASSERT_EQ(SSL_write(client.ssl.get(), c.request.constData(), int(c.request.size())), int(c.request.size())) << what;
+            int end = 0;
+            QByteArray stream = client.readToEnd(end);
+            const auto replies = splitReplies(stream);
+            ASSERT_EQ(replies.size(), 1u) << what;
+            EXPECT_EQ(replies[0].first, 200) << what;
+            EXPECT_TRUE(replies[0].second == patternedBody(c.size)) << what;
+            EXPECT_EQ(end, SSL_ERROR_ZERO_RETURN) << what;
+            // The server's end has come: acknowledged at once, and the client sends nothing.
+            char byte;
+            ASSERT_EQ(::recv(client.fd, &byte, 1, 0), 0) << what;
+            const int one = 1;
+            ::setsockopt(client.fd, IPPROTO_TCP, TCP_QUICKACK, &one, sizeof one);
+            QElapsedTimer t;
+            t.start();
+            while (serverSideState(server.port(), ntohs(own.sin_port)) == "04" && t.elapsed() < 30000)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            ASSERT_NE(serverSideState(server.port(), ntohs(own.sin_port)), "04") << what << ": the end was never acknowledged";
+            // The server has the acknowledgement: a further client's reply comes after the server has seen it.
+            TlsClient later(server.port(), version);
+            ASSERT_TRUE(later.connected()) << what;
+            const QByteArray request = "GET /k/5 HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+            ASSERT_EQ(SSL_write(later.ssl.get(), request.constData(), int(request.size())), int(request.size())) << what;
+            QByteArray laterStream = later.readToEnd(end);
+            ASSERT_EQ(splitReplies(laterStream).size(), 1u) << what;
+            EXPECT_FALSE(serverHoldsConnection(server.port(), ntohs(own.sin_port)))
+                << what << ": the server waits for the end of a client that has its whole reply";
+        }
     }
 }
 
