@@ -25,6 +25,8 @@
 //   --sample=100           the memberships of part 1's letters and ADIS lines
 //   --year-days=30         the writing transactions of part 1's year
 //   --old-members=100      memberships of each of the old and the new dairy in part 2 (0: none)
+//   --server               on the server engine (127.0.0.1:3050) instead of the embedded one: a
+//                          server's database gets no statistics job at the program's start
 #include "bench_best.h"
 #include "database/product_db.h"
 
@@ -56,6 +58,7 @@ namespace fb = kv::fb;
 namespace {
 
 const QDate kMonth(2026, 6, 1); // the measured month; results on its 5th, 15th and 25th
+FbMode gMode = FbMode::Embedded;
 
 int runs()
 {
@@ -115,7 +118,7 @@ Cost measure(fb::Database &db, int units, const std::function<qint64()> &work)
 }
 
 struct Lab {
-    FbDatabase fb{FbMode::Embedded};
+    FbDatabase fb{gMode};
     QString path;
     std::unique_ptr<ProductDb> p;
     TempDir tmp;
@@ -610,10 +613,13 @@ int main(int argc, char **argv)
             yearDays = std::max(1, std::atoi(argv[i] + 12));
         else if (std::strncmp(argv[i], "--old-members=", 14) == 0)
             oldMembers = std::atoi(argv[i] + 14);
+        else if (!std::strcmp(argv[i], "--server"))
+            gMode = FbMode::Server;
     }
 
     std::printf("1. A laboratory as the program creates it (its creation's reorganisation took the statistics of empty\n"
-                "   tables), grown through its own calls; fetches per unit, each job as created and with every statistic taken\n");
+                "   tables), grown through its own calls; fetches per unit, each job as created and with every statistic taken;\n"
+                "   %s engine\n", gMode == FbMode::Server ? "server" : "embedded");
     struct Job {
         const char *name;
         double StateCost::*fetches;
@@ -640,7 +646,7 @@ int main(int argc, char **argv)
         g.takeStatistics();
         g.month(kMonth.addMonths(1));
         const StateCost analysed = measureState(g, kMonth.addMonths(1), lms, yearDays);
-        std::printf("   %-58s %10s %10s %7s   %10s %10s\n", "job", "created", "analysed", "ratio", "ms created", "ms analysed");
+        std::printf("   %-58s %10s %10s %7s   %10s %10s\n", "job", "as created", "with stats", "ratio", "ms created", "ms stats");
         const double StateCost::*ms[] = {&StateCost::lettersMs, &StateCost::adisMs, &StateCost::searchFirstMs, nullptr,
                                          &StateCost::searchSteadyMs, &StateCost::yearFirstMs, nullptr};
         for (size_t k = 0; k < std::size(kJobs); ++k) {
