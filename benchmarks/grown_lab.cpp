@@ -25,8 +25,7 @@
 //   --sample=100           the memberships of part 1's letters and ADIS lines
 //   --year-days=30         the writing transactions of part 1's year
 //   --old-members=100      memberships of each of the old and the new dairy in part 2 (0: none)
-//   --server               on the server engine (127.0.0.1:3050) instead of the embedded one: a
-//                          server's database gets no statistics job at the program's start
+//   --server               on the server engine (127.0.0.1:3050) instead of the embedded one
 #include "bench_best.h"
 #include "database/product_db.h"
 
