@@ -10,9 +10,9 @@
 //    last dairy (--sample=) made by "Briefe erstellen", their ADIS lines taken over on a day every
 //    membership's result stands on, the laboratory's letter search right after the month's results
 //    (first, second, steady) and after a year of writes without a search (--year-days= writing
-//    transactions, each leaving a mark on every membership). Goal: each job at most 1.3 times from
-//    1,000 to 10,000 memberships and 1.3 times the same job with statistics; the first search at
-//    most 1.3 times a steady one.
+//    transactions, each leaving a mark on every membership), with the record versions those two
+//    searches removed as garbage. Goal: each job at most 1.3 times from 1,000 to 10,000 memberships
+//    and 1.3 times the same job with statistics; the first search at most 1.3 times a steady one.
 // 2. Per unit of work, a membership of an old dairy (ten years of results every tenth day with
 //    their ten values, result-less samples, corrections with their history rows, a monthly rating,
 //    letters of the months before) against one of a new dairy whose whole history is the measured
@@ -25,6 +25,7 @@
 //   --sample=100           the memberships of part 1's letters and ADIS lines
 //   --year-days=30         the writing transactions of part 1's year
 //   --old-members=100      memberships of each of the old and the new dairy in part 2 (0: none)
+//   --server               on the server engine (127.0.0.1:3050) instead of the embedded one
 #include "bench_best.h"
 #include "database/product_db.h"
 
@@ -56,6 +57,7 @@ namespace fb = kv::fb;
 namespace {
 
 const QDate kMonth(2026, 6, 1); // the measured month; results on its 5th, 15th and 25th
+FbMode gMode = FbMode::Embedded;
 
 int runs()
 {
@@ -69,15 +71,19 @@ QString lit(const QDate &d) { return QStringLiteral("'%1'").arg(d.toString(Qt::I
 // are read in a transaction of their own, so that they show the present
 struct Pages {
     qint64 fetches = 0, reads = 0, writes = 0;
+    qint64 cleaned = 0; // record versions this attachment removed as garbage (purged, expunged)
 };
 Pages pages(fb::Database &db)
 {
     fb::Transaction t(db, "test", "t");
-    fb::Statement q(db, t, QStringLiteral("select S.MON$PAGE_FETCHES, S.MON$PAGE_READS, S.MON$PAGE_WRITES from MON$ATTACHMENTS A "
-                                          "join MON$IO_STATS S on S.MON$STAT_ID = A.MON$STAT_ID where A.MON$ATTACHMENT_ID = current_connection"));
+    fb::Statement q(db, t, QStringLiteral("select S.MON$PAGE_FETCHES, S.MON$PAGE_READS, S.MON$PAGE_WRITES, "
+                                          "R.MON$RECORD_PURGES + R.MON$RECORD_EXPUNGES from MON$ATTACHMENTS A "
+                                          "join MON$IO_STATS S on S.MON$STAT_ID = A.MON$STAT_ID "
+                                          "join MON$RECORD_STATS R on R.MON$STAT_ID = A.MON$STAT_ID where A.MON$ATTACHMENT_ID = current_connection"));
     q.execute();
     q.next();
-    return {q.field(0).value().toLongLong(), q.field(1).value().toLongLong(), q.field(2).value().toLongLong()};
+    return {q.field(0).value().toLongLong(), q.field(1).value().toLongLong(), q.field(2).value().toLongLong(),
+            q.field(3).value().toLongLong()};
 }
 
 struct Cost {
@@ -115,7 +121,7 @@ Cost measure(fb::Database &db, int units, const std::function<qint64()> &work)
 }
 
 struct Lab {
-    FbDatabase fb{FbMode::Embedded};
+    FbDatabase fb{gMode};
     QString path;
     std::unique_ptr<ProductDb> p;
     TempDir tmp;
@@ -501,27 +507,34 @@ struct GrownLab {
 // The jobs of a state of the database, in fetches per unit.
 struct StateCost {
     double letters = 0, adisLine = 0, searchFirst = 0, searchSecond = 0, searchSteady = 0, yearFirst = 0, yearSecond = 0;
+    double yearFirstCleaned = 0, yearSecondCleaned = 0; // record versions removed as garbage, per membership
     qint64 letterCount = 0, lines = 0, dueMonth = 0, dueYear = 0, marks = 0;
     double lettersMs = 0, adisMs = 0, searchFirstMs = 0, searchSteadyMs = 0, yearFirstMs = 0;
 };
 
 // The whole laboratory's letter search three times in a row, in fetches and ms per membership.
+// cleaned: the record versions each of the first two removed as garbage, per membership.
 void searches(GrownLab &g, const QDate &month, double &first, double &second, double *steady, double &firstMs, double *steadyMs,
-              qint64 &due)
+              qint64 &due, double *cleaned = nullptr)
 {
-    const auto once = [&](double &fetches, double &ms) {
+    double gc[2] = {};
+    const auto once = [&](double &fetches, double &ms, double &removed) {
         const Pages p0 = pages(g.lab.p->db);
         QElapsedTimer t;
         t.start();
         due = dueLetters(g.lab, month);
         ms = double(t.nsecsElapsed()) / 1e6 / g.members;
-        fetches = double(pages(g.lab.p->db).fetches - p0.fetches) / g.members;
+        const Pages p1 = pages(g.lab.p->db);
+        fetches = double(p1.fetches - p0.fetches) / g.members;
+        removed = double(p1.cleaned - p0.cleaned) / g.members;
     };
-    double ms2 = 0, ms3 = 0, f3 = 0;
-    once(first, firstMs);
-    once(second, ms2);
+    double ms2 = 0, ms3 = 0, f3 = 0, gc3 = 0;
+    once(first, firstMs, gc[0]);
+    once(second, ms2, gc[1]);
+    if (cleaned)
+        std::copy(gc, gc + 2, cleaned);
     if (steady) {
-        once(f3, ms3);
+        once(f3, ms3, gc3);
         *steady = f3;
         *steadyMs = ms3;
     }
@@ -585,7 +598,10 @@ StateCost measureState(GrownLab &g, const QDate &month, const std::vector<int> &
         t.commit();
     }
     c.marks = g.lab.p->scalar(QStringLiteral("select count(*) from KV_LIEF_MOLK_AEND")).toLongLong();
-    searches(g, month, c.yearFirst, c.yearSecond, nullptr, c.yearFirstMs, nullptr, c.dueYear);
+    double cleaned[2] = {};
+    searches(g, month, c.yearFirst, c.yearSecond, nullptr, c.yearFirstMs, nullptr, c.dueYear, cleaned);
+    c.yearFirstCleaned = cleaned[0];
+    c.yearSecondCleaned = cleaned[1];
     return c;
 }
 
@@ -610,10 +626,13 @@ int main(int argc, char **argv)
             yearDays = std::max(1, std::atoi(argv[i] + 12));
         else if (std::strncmp(argv[i], "--old-members=", 14) == 0)
             oldMembers = std::atoi(argv[i] + 14);
+        else if (!std::strcmp(argv[i], "--server"))
+            gMode = FbMode::Server;
     }
 
     std::printf("1. A laboratory as the program creates it (its creation's reorganisation took the statistics of empty\n"
-                "   tables), grown through its own calls; fetches per unit, each job as created and with every statistic taken\n");
+                "   tables), grown through its own calls; fetches per unit, each job as created and with every statistic taken;\n"
+                "   %s engine\n", gMode == FbMode::Server ? "server" : "embedded");
     struct Job {
         const char *name;
         double StateCost::*fetches;
@@ -640,7 +659,7 @@ int main(int argc, char **argv)
         g.takeStatistics();
         g.month(kMonth.addMonths(1));
         const StateCost analysed = measureState(g, kMonth.addMonths(1), lms, yearDays);
-        std::printf("   %-58s %10s %10s %7s   %10s %10s\n", "job", "created", "analysed", "ratio", "ms created", "ms analysed");
+        std::printf("   %-58s %10s %10s %7s   %10s %10s\n", "job", "as created", "with stats", "ratio", "ms created", "ms stats");
         const double StateCost::*ms[] = {&StateCost::lettersMs, &StateCost::adisMs, &StateCost::searchFirstMs, nullptr,
                                          &StateCost::searchSteadyMs, &StateCost::yearFirstMs, nullptr};
         for (size_t k = 0; k < std::size(kJobs); ++k) {
@@ -653,6 +672,11 @@ int main(int argc, char **argv)
         std::printf("   first search against the steady one: %.2f as created, %.2f analysed; after a year %.2f, %.2f (goal: at most 1.3)\n",
                     created.searchFirst / std::max(1.0, created.searchSteady), analysed.searchFirst / std::max(1.0, analysed.searchSteady),
                     created.yearFirst / std::max(1.0, created.searchSteady), analysed.yearFirst / std::max(1.0, analysed.searchSteady));
+        // a search that meets the versions the one before left removes them: pages that depend on
+        // when the engine's own collector came by, not on the plans
+        std::printf("   record versions removed as garbage per membership by the searches after a year: %.2f, %.2f as created; "
+                    "%.2f, %.2f with statistics\n",
+                    created.yearFirstCleaned, created.yearSecondCleaned, analysed.yearFirstCleaned, analysed.yearSecondCleaned);
         std::printf("   %lld and %lld letters made, %lld lines, %lld and %lld letters due, %lld marks left by the year's %d writes\n",
                     static_cast<long long>(created.letterCount), static_cast<long long>(analysed.letterCount),
                     static_cast<long long>(created.lines), static_cast<long long>(created.dueMonth),

@@ -373,11 +373,8 @@ bool TdmDB::DataModuleCreate()
     });
     LoadPlausiColors();
     LoadEinstellungen(false);
-    // tables grown since their statistics were taken: in the background, the user waits for none;
-    // a server's database gets them from the reorganisation (a remote call the job waits in cannot
-    // be cancelled when the program ends)
-    if (!kv::fb::splitDatabaseName(db.dbName()).localFile().isEmpty())
-        kvIndexStatistics::StartBackground(db);
+    // tables grown since their statistics were taken: in the background, the user waits for none
+    kvIndexStatistics::StartBackground(db);
     return true;
 }
 

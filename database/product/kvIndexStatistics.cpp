@@ -18,6 +18,11 @@ namespace kvIndexStatistics {
 namespace {
 
 constexpr qint64 kNoPrivilege = 335544352; // isc_no_priv: not the owner
+// a row or index another attachment holds is left to it after this long
+constexpr int kLockSeconds = 10;
+constexpr qint64 kLockTimeout = 335544510; // isc_lock_timeout
+// a call the cancels do not reach by then has its connection closed
+constexpr auto kAbortAfter = std::chrono::seconds(2);
 
 struct TStopped {};
 
@@ -77,14 +82,15 @@ QStringList GrownTables(Transaction &tr, const std::atomic<bool> *stop)
 
 namespace {
 // False when another attachment (a workstation's start, a reorganisation) changes the same
-// statistics at this moment: they come from there. The failed statement alone is undone.
+// statistics at this moment, or holds them longer than the job waits: they come from there. The
+// failed statement alone is undone.
 bool takenElsewhere(const std::function<void()> &statement)
 {
     try {
         statement();
         return true;
     } catch (const kv::fb::Error &e) {
-        if (!kv::fb::isConflict(e))
+        if (!kv::fb::isConflict(e) && !e.hasCode(kLockTimeout))
             throw;
         return false;
     }
@@ -136,11 +142,18 @@ TBackgroundRefresh::~TBackgroundRefresh()
 {
     stop_ = true;
     {
-        // a cancel that comes between two statements stops nothing: again until the job has ended
+        // a cancel that comes between two statements stops nothing: again until the job has ended;
+        // a server computing the statistics at a commit does not look for one
         std::unique_lock<std::mutex> lock(mutex_);
+        const auto abortAt = std::chrono::steady_clock::now() + kAbortAfter;
+        bool aborted = false;
         while (!finished_) {
-            if (running_)
+            if (running_ && !aborted && std::chrono::steady_clock::now() >= abortAt) {
+                kv::fb::abortOperation(*running_);
+                aborted = true;
+            } else if (running_ && !aborted) {
                 kv::fb::cancelOperation(*running_);
+            }
             done_.wait_for(lock, std::chrono::milliseconds(50));
         }
     }
@@ -178,7 +191,9 @@ void TBackgroundRefresh::run(const std::shared_ptr<kv::fb::Database> &db)
         for (const QString &table : grown) {
             if (stop_)
                 break;
-            Transaction tr(*db, QStringLiteral("kvIndexStatistics"), QStringLiteral("Refresh.tr"));
+            kv::fb::TransactionParams bounded;
+            bounded.lockTimeout = kLockSeconds;
+            Transaction tr(*db, QStringLiteral("kvIndexStatistics"), QStringLiteral("Refresh.tr"), bounded);
             try {
                 Refresh(tr, table, &stop_);
                 stopped(&stop_);
@@ -219,7 +234,9 @@ void TBackgroundRefresh::run(const std::shared_ptr<kv::fb::Database> &db)
     try {
         db->close();
     } catch (const std::exception &e) {
-        qWarning().noquote() << "Indexstatistik:" << e.what();
+        // a connection closed by the stop has nothing to tell
+        if (!stop_)
+            qWarning().noquote() << "Indexstatistik:" << e.what();
     }
     {
         std::lock_guard<std::mutex> lock(mutex_);

@@ -36,9 +36,11 @@ void RefreshAll(kv::fb::Transaction &tr);
 // The grown tables refreshed in a thread of its own on an attachment to the database db is
 // connected to (its name, user and role), each in a transaction of its own, so that nobody's
 // work waits for them. A user who may not set statistics (not the owner) is logged and the job
-// ends; another failure is logged and the next table goes on. The destructor stops the job: no
-// statement starts after it, and the one running (or waiting for a lock) is cancelled until the
-// job has ended.
+// ends; another failure is logged and the next table goes on. A row or index held elsewhere is
+// waited for ten seconds at most, then left. The destructor stops the job: no statement starts
+// after it, and the one running (or waiting for a lock) is cancelled until the job has ended; a
+// call the cancels do not reach in two seconds (a server computing statistics at a commit) has
+// its connection closed, and the server rolls back.
 class TBackgroundRefresh {
 public:
     explicit TBackgroundRefresh(const kv::fb::Database &db);

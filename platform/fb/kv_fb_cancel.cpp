@@ -17,4 +17,12 @@ void cancelOperation(Database &db)
     db.handle()->cancelOperation(s.get(), fb_cancel_raise);
 }
 
+void abortOperation(Database &db)
+{
+    if (!db.handle())
+        return;
+    detail::Status s;
+    db.handle()->cancelOperation(s.get(), fb_cancel_abort);
+}
+
 } // namespace kv::fb

@@ -576,8 +576,6 @@ void growDairies(int first, int last)
 // that ends while the job waits stops it. A table not grown since is left alone.
 TEST_P(DmStart, AStartTakesTheStatisticsOfGrownTablesInTheBackground)
 {
-    if (GetParam() == FbMode::Server)
-        GTEST_SKIP() << "a server database's statistics come from the reorganisation";
     RecordedBoxes boxes;
     {
         DmDB d(fb(), path_);
@@ -648,8 +646,6 @@ TEST_P(DmStart, AStartTakesTheStatisticsOfGrownTablesInTheBackground)
 // hundred rows are no growth, rows that take a pointer page more are.
 TEST_P(DmStart, ATableGrowsByItsPointerPages)
 {
-    if (GetParam() == FbMode::Server)
-        GTEST_SKIP() << "a server database's statistics come from the reorganisation";
     DmDB d(fb(), path_);
     ASSERT_TRUE(d->DataModuleCreate());
     kvIndexStatistics::Background(d->db)->Wait();
@@ -698,8 +694,6 @@ TEST_P(DmStart, ATableGrowsByItsPointerPages)
 // waits for a row a user holds.
 TEST_P(DmStart, AJobStopsWheneverTheProgramEnds)
 {
-    if (GetParam() == FbMode::Server)
-        GTEST_SKIP() << "a server database's statistics come from the reorganisation";
     DmDB d(fb(), path_);
     ASSERT_TRUE(d->DataModuleCreate());
     kvIndexStatistics::Background(d->db)->Wait();
@@ -724,8 +718,6 @@ TEST_P(DmStart, AJobStopsWheneverTheProgramEnds)
 // reorganisation): the one that meets the other's index leaves it to that one and ends its work.
 TEST_P(DmStart, StatisticsTakenElsewhereAtOnceAreLeftToThem)
 {
-    if (GetParam() == FbMode::Server)
-        GTEST_SKIP() << "a server database's statistics come from the reorganisation";
     DmDB d(fb(), path_);
     ASSERT_TRUE(d->DataModuleCreate());
     kvIndexStatistics::Background(d->db)->Wait();
@@ -750,8 +742,6 @@ TEST_P(DmStart, StatisticsTakenElsewhereAtOnceAreLeftToThem)
 // the statistics of the grown tables, which only the owner may take, are left for the owner.
 TEST_P(DmStart, ANonOwnersStartLeavesTheStatistics)
 {
-    if (GetParam() == FbMode::Server)
-        GTEST_SKIP() << "a server database's statistics come from the reorganisation";
     RecordedBoxes boxes;
     // the owner made the database and has started the program since
     for (int start = 0; start < 2; ++start) {

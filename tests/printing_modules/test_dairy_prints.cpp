@@ -2,6 +2,7 @@
 // layouts, read back with pdftotext.
 #include "modules_fixture.h"
 
+#include "database/plan_of.h"
 #include "database/product/kvListe.h"
 #include "platform/data/kv_memdata.h"
 #include "printing/modules/dm_PR_Molkerei.h"
@@ -235,6 +236,33 @@ TEST_P(DairyPrints, BillingOfTheLetterDispatchPrintsEvenWhenNothingWasSent)
         // an empty list may be suppressed by the laboratory's option
         EXPECT_EQ(boxes_.shown.join('|').count(QStringLiteral("Liste ist leer!")), 1) << boxes_.shown.join('|').toStdString();
     }
+}
+
+// The month's lists of a dairy, on a database as the program creates it (the statistics of its
+// empty tables): no statement reads a table of results, ratings, samples or letters in full, nor
+// searches a history index for its null entries, and what one membership's rows are looked up by
+// is that membership's index, never an index of the laboratory's days or months.
+TEST_P(DairyPrints, TheListsOfTheMonthReadTheirMembershipsRowsByIndexNeverAnalysed)
+{
+    kv::fb::PlanRecorder recorder;
+    for (int key : {6, 12, 13, 14, 21, 41})
+        dm_PR_Molkerei::PrintLieferanten(request(key, dairy_, QDate(2026, 3, 1), QStringLiteral("L%1").arg(key)));
+    dm_PR_Molkerei::PrintUErgebnis(request(4, dairy_, QDate(2026, 3, 5), QStringLiteral("T4")));
+    dm_PR_Molkerei::PrintAbrechnung(request(31, dairy_, QDate(2026, 3, 1), QStringLiteral("B31")));
+    const kvtest::PeriodIndexes indexes = kvtest::HistoryPeriodIndexes(dm().db);
+    static const QRegularExpression byMembership(QStringLiteral("\\b\\w+\\.LIEF_MOLK\\s*=\\s*\\w+\\.LIEF_MOLK\\b"));
+    QStringList found = kvtest::HistoryReadsInFull(recorder, kvtest::HistoryIndexes(dm().db)) +
+                        kvtest::NullEntryLookups(recorder, kvtest::HistoryIndexHeads(dm().db));
+    int lookUps = 0;
+    for (const auto &e : recorder.entries()) {
+        if (!e.sql.contains(byMembership))
+            continue;
+        ++lookUps;
+        if (const QStringList days = kvtest::DayIndexReads(e.plan, indexes); !days.isEmpty())
+            found << e.sql + QStringLiteral("\n  reads ") + days.join(QStringLiteral(", ")) + QLatin1Char('\n') + e.plan;
+    }
+    EXPECT_GT(lookUps, 0) << "no membership's rows were looked up";
+    EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char('\n')).toStdString();
 }
 
 KV_FB_INSTANTIATE(DairyPrints);

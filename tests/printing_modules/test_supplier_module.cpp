@@ -3,6 +3,7 @@
 // printer, David folders in a temporary folder), once per result.
 #include "modules_fixture.h"
 
+#include "database/plan_of.h"
 #include "database/product/kvTools.h"
 #include "platform/core/kv_progress.h"
 #include "platform/data/kv_memdata.h"
@@ -1212,6 +1213,8 @@ TEST_P(SupplierLetterRuns, TwoRunsOfTheSameMonthMakeEachLetterOnce)
 // Whether a letter was sent is asked of its result's or rating's index, which holds the few
 // letters of that result or rating, never of the kind's or the membership's index, which grow
 // with every letter the laboratory sent: on a database whose statistics are those of empty tables.
+// Nor does any other statement of the run, its letters' pages included, read a table of results,
+// ratings or letters in full.
 TEST_P(SupplierLetterRuns, TheSentCheckReadsTheLettersOfItsResultOrRating)
 {
     run(QStringLiteral("delete from KV_BEWERTUNG where LIEF_MOLK=%1").arg(lm_));
@@ -1239,6 +1242,9 @@ TEST_P(SupplierLetterRuns, TheSentCheckReadsTheLettersOfItsResultOrRating)
                                   "IDX_KV_BRIEF_VERSAND_LIEF_DATUM"})
             EXPECT_FALSE(plans[0].contains(QLatin1String(grows))) << plans[0].toStdString();
     }
+    const QStringList found = kvtest::HistoryReadsInFull(recorder, kvtest::HistoryIndexes(dm().db)) +
+                              kvtest::NullEntryLookups(recorder, kvtest::HistoryIndexHeads(dm().db));
+    EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_P(SupplierLetterRuns, FailedRenderingEndsTheRunAfterTheLettersStoredBeforeWentOut)

@@ -346,6 +346,62 @@ TEST_P(FbStatement, ACancelFromAnotherThreadFailsAStatementBeingPreparedCleanly)
     EXPECT_TRUE(again);
 }
 
+
+// A call no cancel reaches is ended by closing its connection (the program's end does so to a
+// job that outlasts its cancels): the call fails at once, here one waiting for a row another
+// transaction holds, and the engine lets the attachment go, so that the database can be dropped.
+TEST_P(FbStatement, AnAbortFromAnotherThreadEndsACallAndLetsTheDatabaseGo)
+{
+    {
+        Transaction t(db(), "test", "t");
+        runScript(db(), t, {"CREATE TABLE T_HELD(ID INTEGER NOT NULL PRIMARY KEY, V INTEGER);", "COMMIT;",
+                            "INSERT INTO T_HELD(ID, V) VALUES (1, 0);", "COMMIT;"});
+    }
+    Transaction hold(db(), "test", "hold");
+    Statement(db(), hold, QStringLiteral("update T_HELD set V = 1 where ID = 1")).execute();
+    Database other;
+    fb().configure(other);
+    other.open();
+    const qint64 otherId = other.connectionId();
+    std::atomic<int> outcome{0}; // 1 ran, 2 failed
+    std::thread waiter([&] {
+        try {
+            Transaction t(other, "test", "t"); // waits without a bound
+            Statement(other, t, QStringLiteral("update T_HELD set V = 2 where ID = 1")).execute();
+            outcome = 1;
+        } catch (const Error &) {
+            outcome = 2;
+        }
+    });
+    const auto monitored = [&](const QString &sql) {
+        Transaction t(db(), "test", "mon");
+        Statement q(db(), t, sql.arg(otherId));
+        return q.scalar().toInt();
+    };
+    // the other's update waits for the row
+    for (int i = 0; i < 6000 && monitored(QStringLiteral("select count(*) from MON$STATEMENTS where MON$ATTACHMENT_ID = %1 "
+                                                        "and MON$STATE = 1 and MON$SQL_TEXT starting 'update T_HELD'")) == 0;
+         ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    abortOperation(other);
+    waiter.join();
+    EXPECT_EQ(outcome, 2);
+    try {
+        other.close();
+    } catch (const Error &) {
+        // its connection is gone
+    }
+    // gone while the row is still held: nothing but the abort ended it
+    int left = 1;
+    for (int i = 0; i < 6000 && left > 0; ++i) {
+        left = monitored(QStringLiteral("select count(*) from MON$ATTACHMENTS where MON$ATTACHMENT_ID = %1"));
+        if (left > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(left, 0);
+    hold.rollback();
+}
+
 } // namespace
 
 KV_FB_INSTANTIATE(FbStatement);
