@@ -338,6 +338,8 @@ TEST(GridHelpers, AutoSizingShowsTruncatedHeadersAndHoldsTheWidth)
     QList<kvui::TkvColumn> cols = win.grid->Model()->Columns();
     cols[2].Caption = "Fettgehalt in Prozent der Probe";
     cols[2].Width = 20;
+    // no room to spare: the grid itself would widen a cut column into it before the helper looks
+    cols[0].Width = 4000;
     win.grid->SetColumns(cols);
     TcxGridDesignHelper helper;
     int sized = 0;
