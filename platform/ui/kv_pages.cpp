@@ -92,6 +92,23 @@ TkvPageControl::TkvPageControl(QWidget *parent) : QTabWidget(parent)
 
 void TkvPageControl::SetFirstField(QWidget *page, QWidget *field) { first_.insert(page, field); }
 
+bool TkvPageControl::focusNextPrevChild(bool next)
+{
+    // Shift+Tab from where the page's work starts goes back up to its tab, as the page is drawn,
+    // not to whatever was made before the tabs
+    if (!next && tabBar()->isVisible() && tabBar()->isEnabled() && tabBar()->focusPolicy() & Qt::TabFocus) {
+        QWidget *first = FirstField(currentWidget());
+        QWidget *focus = QApplication::focusWidget();
+        while (first && first->focusProxy())
+            first = first->focusProxy();
+        if (first && focus && (focus == first || first->isAncestorOf(focus))) {
+            tabBar()->setFocus(Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return QTabWidget::focusNextPrevChild(next);
+}
+
 QWidget *TkvPageControl::FirstField(QWidget *page) const
 {
     if (!page)

@@ -42,6 +42,9 @@ public:
     // takes the cursor, else the page's first in Tab order that takes it; none when none does.
     QWidget *FirstField(QWidget *page) const;
 
+protected:
+    bool focusNextPrevChild(bool next) override;
+
 private:
     QHash<QWidget *, QPointer<QWidget>> first_;
 };

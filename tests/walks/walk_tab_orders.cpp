@@ -5,6 +5,8 @@
 // dairy editor's tabs lands where a person sees it.
 #include "walk_look.h"
 
+#include <cstring>
+
 #include "foundation/kvWindowMessages.h"
 #include "printing/modules/ui/fm_Briefe_erstellen.h"
 #include "shell/addresses/ui/fm_ErfLieferant.h"
@@ -184,6 +186,10 @@ TEST_P(TabOrderWalk, ShiftTabFromTheDairysTabsLandsInSight)
                 w.Settle(60);
                 if (const QString where = w.Gui([] { return outOfSight(); }); !where.isEmpty())
                     cut << page + QStringLiteral(", ") + QString::fromLatin1(step) + QStringLiteral(": ") + where;
+                // the tab is drawn above the page's first field: Shift+Tab from there reaches it
+                if (std::strcmp(step, "into the page and back") == 0
+                    && !w.Gui([] { return qobject_cast<QTabBar *>(QApplication::focusWidget()) != nullptr; }))
+                    cut << page + QStringLiteral(", back from its first field, not on its tab but on ") + QString::fromStdString(whereAmI());
             }
         }
         EXPECT_TRUE(cut.isEmpty()) << cut.join(QStringLiteral("\n")).toStdString();
