@@ -1176,6 +1176,8 @@ void TkvGrid::SetDataSource(TDataSource *source)
 void TkvGrid::SetColumns(const QList<TkvColumn> &columns)
 {
     model_->SetColumns(columns);
+    // a new list of columns: widths sized by hand were those of the old one
+    handSized_.clear();
     bool anySummary = false;
     for (const TkvColumn &c : columns)
         anySummary = anySummary || c.Summary != TkvColumn::skNone;
