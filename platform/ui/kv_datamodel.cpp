@@ -3,6 +3,7 @@
 #include "platform/core/kv_format.h"
 
 #include <QScopedValueRollback>
+#include <QWidget>
 #include <algorithm>
 #include <optional>
 
@@ -88,6 +89,7 @@ void TkvDataSetModel::SetColumns(const QList<TkvColumn> &columns)
         defaultColumns();
     shownCaptions_ = captions();
     endResetModel();
+    sayFieldsWithoutColumn();
 }
 
 void TkvDataSetModel::defaultColumns()
@@ -124,6 +126,7 @@ QStringList TkvDataSetModel::captions() const
 
 void TkvDataSetModel::refresh()
 {
+    sayFieldsWithoutColumn();
     if (!ownColumns_) {
         const QList<TkvColumn> fields = fieldColumns();
         const bool same = std::equal(fields.begin(), fields.end(), columns_.begin(), columns_.end(),
@@ -186,6 +189,33 @@ TField *TkvDataSetModel::FieldOf(int column) const
     if (!ds || column < 0 || column >= columns_.size() || !link_->Active())
         return nullptr;
     return ds->FindField(columns_[column].FieldName);
+}
+
+QStringList TkvDataSetModel::FieldsWithoutColumn() const
+{
+    QStringList out;
+    TDataSet *ds = DataSet();
+    if (!ds || !link_->Active())
+        return out;
+    for (const TkvColumn &c : columns_)
+        if (!c.FieldName.isEmpty() && !ds->FindField(c.FieldName))
+            out << c.FieldName;
+    return out;
+}
+
+void TkvDataSetModel::sayFieldsWithoutColumn()
+{
+    // a grid column whose field the dataset lacks shows an empty column nobody questions
+    const QStringList without = FieldsWithoutColumn();
+    for (const QString &f : without) {
+        if (withoutColumnSaid_.contains(f))
+            continue;
+        withoutColumnSaid_.insert(f);
+        const auto *grid = qobject_cast<const QWidget *>(QObject::parent());
+        const QWidget *window = grid ? grid->window() : nullptr;
+        qWarning("Spalte \"%s\" fehlt in der Datenmenge des Fensters \"%s\" (%s)", qPrintable(f),
+                 window ? qPrintable(window->windowTitle()) : "", window ? window->metaObject()->className() : "");
+    }
 }
 
 int TkvDataSetModel::ColumnOfField(const QString &fieldName) const

@@ -5,6 +5,7 @@
 #include "platform/data/kv_datasource.h"
 
 #include <QAbstractTableModel>
+#include <QSet>
 #include <QColor>
 #include <QFont>
 #include <functional>
@@ -56,6 +57,8 @@ public:
     TkvColumn &Column(int c) { return columns_[c]; }
     TField *FieldOf(int column) const;
     int ColumnOfField(const QString &fieldName) const;
+    // The fields of columns that the open dataset has no column of: a window declared wrong.
+    QStringList FieldsWithoutColumn() const;
 
     // Per-cell styles: called with the dataset's fields reading the row's record.
     std::function<void(int row, const QString &fieldName, TkvCellStyle &style)> OnGetCellStyle;
@@ -105,9 +108,12 @@ private:
     // columns change.
     void refresh();
     void defaultColumns();
+    // says each column without its field once, with the window, in the log
+    void sayFieldsWithoutColumn();
     QList<TkvColumn> fieldColumns() const;
     QStringList captions() const;
     std::unique_ptr<Link> link_;
+    QSet<QString> withoutColumnSaid_;
     QList<TkvColumn> columns_;
     bool ownColumns_ = false;
     int announced_ = -1;

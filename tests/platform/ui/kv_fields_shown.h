@@ -58,21 +58,28 @@ inline QSet<QString> ShownFields(const QWidget *window)
         }
         else if (const QString f = w->property("DataField").toString(); !f.isEmpty())
             shown << f.toUpper();
-        if (auto *grid = qobject_cast<const kvui::TkvGrid *>(w))
+        if (auto *grid = qobject_cast<const kvui::TkvGrid *>(w)) {
+            // a column whose open dataset lacks its field shows nothing
+            const QStringList without = grid->Model()->FieldsWithoutColumn();
             for (const kvui::TkvColumn &c : grid->Model()->Columns())
-                if (c.Visible)
+                if (c.Visible && !without.contains(c.FieldName))
                     shown << c.FieldName.toUpper();
+        }
     }
     return shown;
 }
 
-// The fields of the window's editors whose open dataset has no such column, upper case.
+// The fields of the window's editors and grid columns whose open dataset has no such column, upper case.
 inline QSet<QString> FieldsWithoutColumn(const QWidget *window)
 {
     QSet<QString> without;
-    for (const QWidget *w : window->findChildren<QWidget *>())
+    for (const QWidget *w : window->findChildren<QWidget *>()) {
         if (auto *editor = dynamic_cast<const kvui::TkvDataAware *>(w); editor && const_cast<kvui::TkvDataAware *>(editor)->Binding().NoColumn())
             without << editor->DataField().toUpper();
+        if (auto *grid = qobject_cast<const kvui::TkvGrid *>(w))
+            for (const QString &f : grid->Model()->FieldsWithoutColumn())
+                without << f.toUpper();
+    }
     return without;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/data/kv_memdata.h"
 #include "platform/ui/kv_boundary.h"
 #include "platform/ui/kv_dbedits.h"
+#include "platform/ui/kv_grid.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -227,6 +228,26 @@ TEST_F(Bound, AnEditWithoutItsColumnIsReportedNotGreyed)
     EXPECT_TRUE(missing->isEnabled());
     EXPECT_TRUE(missing->Binding().NoColumn());
     EXPECT_EQ(said, QStringList{QStringLiteral("Feld \"FEHLT\" fehlt in der Datenmenge des Fensters \"Probe\" (QDialog)")})
+        << "said once, naming the field and the window";
+}
+
+// So is a grid column whose open dataset lacks its field: it would show an empty column.
+TEST_F(Bound, AGridColumnWithoutItsColumnIsReported)
+{
+    static QStringList said;
+    said.clear();
+    const QtMessageHandler before = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) { said << m; });
+    QDialog dlg;
+    dlg.setWindowTitle(QStringLiteral("Probe"));
+    auto *grid = new kvui::TkvGrid(&dlg);
+    grid->SetDataSource(&src);
+    grid->SetColumns({kvui::TkvColumn(QStringLiteral("ART")), kvui::TkvColumn(QStringLiteral("FEHLT"))});
+    ds.Next();
+    ds.Close();
+    ds.Open();
+    qInstallMessageHandler(before);
+    EXPECT_EQ(grid->Model()->FieldsWithoutColumn(), QStringList{QStringLiteral("FEHLT")});
+    EXPECT_EQ(said, QStringList{QStringLiteral("Spalte \"FEHLT\" fehlt in der Datenmenge des Fensters \"Probe\" (QDialog)")})
         << "said once, naming the field and the window";
 }
 
