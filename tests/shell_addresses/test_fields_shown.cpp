@@ -47,7 +47,10 @@ const WindowCase kWindows[] = {
     {"Auswahl Molkerei",
      [](FieldsShown &t) {
          t.dairy(502);
-         return kvguitest::Shown(std::make_shared<TfmAuswMolkerei>(t.db()));
+         // with its list read: a column the query lacks is found only on an open dataset
+         auto f = std::make_shared<TfmAuswMolkerei>(t.db());
+         f->Refresh();
+         return kvguitest::Shown(f);
      },
      {&TfmAuswMolkerei::Fields}},
     {"Molkereiwechsel",

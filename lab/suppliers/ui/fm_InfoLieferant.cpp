@@ -63,14 +63,17 @@ QString qs(const char *s) { return QString::fromUtf8(s); }
 struct TInfoBand {
     const char *Field;
     const char *Caption;
-    bool Key = false; // a value that is a key
+    bool Key = false;  // a value that is a key
+    bool Marks = true; // the results carry its processing mark and reason
 };
+// The results give foreign water and temperature without marks, and no CHCL3 at all: columns for
+// them would stay empty for ever.
 const TInfoBand kInfoLiefBands[] = {
     {"MMENGE", "M-Menge"}, {"FETT", "Fett"},     {"EIW", "Eiw."},       {"LAKT_FFT", "Lakt."}, {"ZELLEN", "ZZ"},
-    {"KEIME", "KZ"},       {"IBC", "IBC"},       {"GPKT", "GPkt."},     {"FW", "Fw"},          {"HEMM", "Hemm.", true},
+    {"KEIME", "KZ"},       {"IBC", "IBC"},       {"GPKT", "GPkt."},     {"FW", "Fw", false, false}, {"HEMM", "Hemm.", true},
     {"HEMM_D", "Hemm. D", true}, {"HARN", "Harn."},    {"BS", "BS"},          {"STK", "Strept."},    {"ZS", "ZS"},
-    {"PH", "pH"},          {"TEMP", "Temp."},    {"CLOST", "Clost."},   {"COLI", "Coli."},     {"FFS", "FFS"},
-    {"CASEIN", "Casein"},  {"CHCL3", "CHCL3"},
+    {"PH", "pH"},          {"TEMP", "Temp.", false, false}, {"CLOST", "Clost."},   {"COLI", "Coli."},     {"FFS", "FFS"},
+    {"CASEIN", "Casein"},
 };
 constexpr int kInfoLiefFirstValueBand = 5;
 // value cells judged by the plausibility limits
@@ -110,8 +113,10 @@ kvui::TkvFieldTable uergColumns()
         const QString f = qs(b.Field);
         t.push_back({.FieldName = f, .Caption = "Wert", .Width = 55, .DisplayFormat = valueFormat(f), .Band = band,
                      .Key = b.Key});
-        t.push_back({.FieldName = f + "_BKZ", .Caption = "KZ", .Width = 28, .Band = band, .Key = true});
-        t.push_back({.FieldName = f + "_BGR", .Caption = "GR", .Width = 28, .Band = band, .Key = true});
+        if (b.Marks) {
+            t.push_back({.FieldName = f + "_BKZ", .Caption = "KZ", .Width = 28, .Band = band, .Key = true});
+            t.push_back({.FieldName = f + "_BGR", .Caption = "GR", .Width = 28, .Band = band, .Key = true});
+        }
         ++band;
     }
     return t;
