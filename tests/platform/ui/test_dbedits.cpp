@@ -211,20 +211,45 @@ TEST_F(Bound, AnEditTheWindowDisabledStaysDisabledAsRecordsChange)
     EXPECT_TRUE(closed.isEnabled()) << "its field found";
 }
 
+// What the program says through Qt's messages from its making until Stop().
+class Said {
+public:
+    Said()
+    {
+        lines().clear();
+        before_ = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) { lines() << m; });
+    }
+    ~Said() { Stop(); }
+    QStringList Stop()
+    {
+        if (!stopped_)
+            qInstallMessageHandler(before_);
+        stopped_ = true;
+        return lines();
+    }
+
+private:
+    static QStringList &lines()
+    {
+        static QStringList l;
+        return l;
+    }
+    QtMessageHandler before_ = nullptr;
+    bool stopped_ = false;
+};
+
 // An edit whose open dataset has no column of its name is a window declared wrong: the program
 // says so, naming the field and the window, instead of quietly greying the edit.
 TEST_F(Bound, AnEditWithoutItsColumnIsReportedNotGreyed)
 {
-    static QStringList said;
-    said.clear();
-    const QtMessageHandler before = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) { said << m; });
+    Said capture;
     QDialog dlg;
     dlg.setWindowTitle(QStringLiteral("Probe"));
     auto *missing = new kvui::TkvDBEdit(&dlg);
     missing->SetDataField(QStringLiteral("FEHLT"));
     missing->SetDataSource(&src);
     ds.Next();
-    qInstallMessageHandler(before);
+    const QStringList said = capture.Stop();
     EXPECT_TRUE(missing->isEnabled());
     EXPECT_TRUE(missing->Binding().NoColumn());
     EXPECT_EQ(said, QStringList{QStringLiteral("Feld \"FEHLT\" fehlt in der Datenmenge des Fensters \"Probe\" (QDialog)")})
@@ -234,9 +259,7 @@ TEST_F(Bound, AnEditWithoutItsColumnIsReportedNotGreyed)
 // So is a grid column whose open dataset lacks its field: it would show an empty column.
 TEST_F(Bound, AGridColumnWithoutItsColumnIsReported)
 {
-    static QStringList said;
-    said.clear();
-    const QtMessageHandler before = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) { said << m; });
+    Said capture;
     QDialog dlg;
     dlg.setWindowTitle(QStringLiteral("Probe"));
     auto *grid = new kvui::TkvGrid(&dlg);
@@ -245,7 +268,7 @@ TEST_F(Bound, AGridColumnWithoutItsColumnIsReported)
     ds.Next();
     ds.Close();
     ds.Open();
-    qInstallMessageHandler(before);
+    const QStringList said = capture.Stop();
     EXPECT_EQ(grid->Model()->FieldsWithoutColumn(), QStringList{QStringLiteral("FEHLT")});
     EXPECT_EQ(said, QStringList{QStringLiteral("Spalte \"FEHLT\" fehlt in der Datenmenge des Fensters \"Probe\" (QDialog)")})
         << "said once, naming the field and the window";
